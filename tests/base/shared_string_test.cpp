@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+#include <process.h>
+
+#include "base/shared_string.h"
+
+namespace {
+
+const StringBlock* EmptyBlock() { return &GetEmptyRepresentation()->header; }
+long long Outstanding() {
+    const PoolStats s = GetPoolStats();
+    return s.handedOut - s.takenBack;
+}
+
+TEST(SharedString, CopiesShareOneBlockAndChangesStayPrivate) {
+    CWideString source(L"  abc  ");
+    CWideString copy(source);
+    EXPECT_EQ(source.c_str(), copy.c_str());
+    EXPECT_EQ(source.Block()->refs, 2);
+
+    struct Change {
+        const char* name;
+        void (*apply)(CWideString&);
+        const wchar_t* expected;
+    };
+    const Change changes[] = {
+        {"TrimLeft", [](CWideString& s) { s.TrimLeft(); }, L"abc  "},
+        {"TrimRight", [](CWideString& s) { s.TrimRight(); }, L"  abc"},
+        {"append", [](CWideString& s) { s += CWideString(L"x"); }, L"  abc  x"},
+        {"assign text", [](CWideString& s) { s = L"other"; }, L"other"},
+        {"Format", [](CWideString& s) { s.Format(L"%d", 7); }, L"7"},
+    };
+    for (const Change& c : changes) {
+        CWideString changed(source);
+        c.apply(changed);
+        EXPECT_STREQ(changed, c.expected) << c.name;
+        EXPECT_STREQ(source, L"  abc  ") << c.name;
+        EXPECT_STREQ(copy, L"  abc  ") << c.name;
+    }
+    EXPECT_EQ(source.Block()->refs, 2);
+}
+
+TEST(SharedString, EmptyInputsShareTheEmptyRepresentationAndTakeNoBlock) {
+    const long long before = GetPoolStats().handedOut;
+    CWideString fromNull(static_cast<const wchar_t*>(nullptr));
+    CWideString fromEmpty(L"");
+    CWideString assigned(L"text");
+    assigned = static_cast<const wchar_t*>(nullptr);
+    CWideString narrowAssigned(L"text");
+    narrowAssigned = static_cast<const char*>(nullptr);
+    CNarrowString narrow("");
+    for (const CWideString* s : {&fromNull, &fromEmpty, &assigned, &narrowAssigned}) {
+        EXPECT_EQ(s->GetLength(), 0);
+        EXPECT_EQ(s->Block(), EmptyBlock());
+    }
+    EXPECT_EQ(narrow.Block(), EmptyBlock());
+    EXPECT_EQ(GetPoolStats().handedOut - before, 2) << "only the two \"text\" strings took blocks";
+    EXPECT_EQ(EmptyBlock()->refs, 1) << "the empty representation is never counted";
+}
+
+TEST(SharedString, AssignFromItselfOrItsOwnTextKeepsTheText) {
+    CWideString s(L"abcdef");
+    s = s;
+    EXPECT_STREQ(s, L"abcdef");
+    s = s.c_str() + 2;  // text inside the block that the assignment replaces
+    EXPECT_STREQ(s, L"cdef");
+    EXPECT_EQ(s.GetLength(), 4);
+}
+
+TEST(SharedString, AnsiTextIsConvertedThroughTheCodePage) {
+    CWideString s;
+    s = "http://host/a b.exe";
+    EXPECT_STREQ(s, L"http://host/a b.exe");
+    EXPECT_EQ(s.GetLength(), 19);
+    s = "";
+    EXPECT_EQ(s.Block(), EmptyBlock());
+}
+
+TEST(SharedString, AppendAndConcatenate) {
+    CWideString a(L"ab");
+    const StringBlock* before = a.Block();
+    a += CWideString();
+    EXPECT_EQ(a.Block(), before) << "appending nothing changes nothing";
+    a += CWideString(L"cd");
+    EXPECT_STREQ(a, L"abcd");
+    EXPECT_STREQ(a + L"\\x", L"abcd\\x");
+    EXPECT_STREQ(a + static_cast<const wchar_t*>(nullptr), L"abcd");
+    EXPECT_STREQ(CWideString() + CWideString(L"z"), L"z");
+    EXPECT_EQ(a.GetLength(), 4);
+}
+
+TEST(BlockPool, RequestsTakeTheSmallestClassStrictlyLarger) {
+    struct Case {
+        int request;
+        int blockSize;
+    };
+    const Case cases[] = {{1, 8}, {7, 8}, {8, 16}, {15, 16}, {16, 32}, {31, 32}, {63, 64},
+                          {64, 128}, {255, 256}, {256, 512}, {511, 512}, {512, 512}, {600, 600}};
+    for (const Case& c : cases) {
+        StringBlock* block = PoolAllocate(c.request);
+        EXPECT_EQ(block->blockSize, c.blockSize) << c.request;
+        PoolRelease(block);
+    }
+}
+
+TEST(BlockPool, OneCharacterStringsLiveIn32ByteBlocks) {
+    EXPECT_EQ(CWideString(L"a").Block()->blockSize, 32) << "2 + 14 = 16 bytes asks for the 32 class";
+    EXPECT_EQ(CNarrowString("a").Block()->blockSize, 16) << "1 + 14 = 15 bytes";
+}
+
+TEST(BlockPool, HeapBlocksGoBackUnlessTheyFitAClassList) {
+    const int kept512 = GetPoolStats().kept[6];
+    StringBlock* exact600 = PoolAllocate(600);
+    PoolRelease(exact600);
+    EXPECT_EQ(GetPoolStats().kept[6], kept512) << "a 600-byte block is freed, not kept";
+
+    if (kept512 < PoolClassLimit(6)) {
+        StringBlock* exact512 = PoolAllocate(512);
+        EXPECT_EQ(exact512->blockSize, 512);
+        PoolRelease(exact512);
+        EXPECT_EQ(GetPoolStats().kept[6], kept512 + 1) << "a 512-byte heap block joins the 512 list";
+    }
+}
+
+TEST(BlockPool, FullListsHandBlocksBackToTheHeap) {
+    // Fill the 16-byte list to its limit of 20, then release one more.
+    std::vector<StringBlock*> blocks;
+    for (int i = 0; i < 40; ++i) blocks.push_back(PoolAllocate(10));
+    for (StringBlock* b : blocks) PoolRelease(b);
+    EXPECT_EQ(GetPoolStats().kept[1], 20);
+    StringBlock* extra[21];
+    for (auto& b : extra) b = PoolAllocate(10);
+    EXPECT_EQ(GetPoolStats().kept[1], 0);
+    for (auto& b : extra) PoolRelease(b);
+    EXPECT_EQ(GetPoolStats().kept[1], 20) << "the 21st block went to the heap";
+}
+
+struct HammerShared {
+    CWideString* sources;
+    int count;
+    int rounds;
+    volatile LONG corrupt;
+};
+
+unsigned __stdcall Hammer(void* arg) {
+    auto* shared = static_cast<HammerShared*>(arg);
+    for (int i = 0; i < shared->rounds; ++i) {
+        CWideString copy(shared->sources[i % shared->count]);
+        CWideString second = copy;
+        CWideString changed = second;
+        changed += CWideString(L"!");
+        CWideString piece = copy.Mid(1, 3);
+        if (copy.GetLength() != 10 || changed.GetLength() != 11 || piece.GetLength() != 3)
+            InterlockedExchange(&shared->corrupt, 1);
+    }
+    return 0;
+}
+
+TEST(BlockPool, TwoThreadsSharingBlocksLoseNoBlockAndCorruptNoText) {
+    CWideString sources[8];
+    for (int i = 0; i < 8; ++i) sources[i].Format(L"text-%05d", i);
+    const long long before = Outstanding();
+    HammerShared shared{sources, 8, 200000, 0};
+    HANDLE threads[2];
+    for (HANDLE& t : threads)
+        t = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, Hammer, &shared, 0, nullptr));
+    WaitForMultipleObjects(2, threads, TRUE, INFINITE);
+    for (HANDLE t : threads) CloseHandle(t);
+    EXPECT_EQ(shared.corrupt, 0);
+    EXPECT_EQ(Outstanding(), before) << "every block handed out came back";
+    for (int i = 0; i < 8; ++i) {
+        wchar_t expected[16];
+        _snwprintf(expected, 15, L"text-%05d", i);
+        EXPECT_STREQ(sources[i], expected);
+        EXPECT_EQ(sources[i].Block()->refs, 1);
+    }
+}
+
+}  // namespace

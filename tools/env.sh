@@ -1,0 +1,60 @@
+# Shared by tools/test, tools/demo and tools/bench: set-up, build, and a Wine
+# prefix and X display that belong to this run alone. Source it; then call
+# ruz_build and, where windows are needed, ruz_start_display.
+set -euo pipefail
+RUZ_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD_DIR=${BUILD_DIR:-$RUZ_ROOT/build}
+export BUILD_DIR
+export WINEPREFIX=$BUILD_DIR/wineprefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+RUZ_XVFB_PID=""
+
+ruz_cleanup() {
+  # Stop what this run started, so nothing keeps the caller's output open.
+  if [ -n "$RUZ_XVFB_PID" ]; then kill "$RUZ_XVFB_PID" 2>/dev/null || true; wait "$RUZ_XVFB_PID" 2>/dev/null || true; fi
+  if [ -d "$WINEPREFIX" ]; then wineserver -k 2>/dev/null || true; fi
+}
+trap ruz_cleanup EXIT
+
+ruz_build() {
+  "$RUZ_ROOT/tools/setup"
+  if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
+    cmake -S "$RUZ_ROOT" -B "$BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE="$RUZ_ROOT/cmake/toolchain-i686-mingw.cmake" \
+          -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+  elif [ $# -gt 0 ]; then
+    cmake "$BUILD_DIR" "$@" >/dev/null
+  fi
+  cmake --build "$BUILD_DIR" -j"$(nproc)"
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "setting up the Wine prefix in $WINEPREFIX"
+    wineboot -i >/dev/null 2>&1
+    wineserver -w
+  fi
+}
+
+# One persistent wine server and Wine's background programs, started detached
+# from our output: started by a test instead, they would hold that test's
+# output pipe open and CTest would wait for them. ruz_cleanup stops them.
+ruz_start_wine() {
+  wineserver -p </dev/null >/dev/null 2>&1
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+
+ruz_start_display() {
+  local n
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    RUZ_XVFB_PID=$!
+    for _ in $(seq 50); do
+      [ -e "/tmp/.X11-unix/X$n" ] && break
+      kill -0 "$RUZ_XVFB_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+    if [ -e "/tmp/.X11-unix/X$n" ]; then export DISPLAY=":$n"; return 0; fi
+    RUZ_XVFB_PID=""
+  done
+  echo "no free X display found" >&2
+  return 1
+}
