@@ -35,8 +35,9 @@ ProgramFolder::~ProgramFolder() {
     }
 }
 
-bool ProgramFolder::Start() {
+bool ProgramFolder::Start(const std::wstring& arguments) {
     std::wstring commandLine = L"\"" + (m_folder / L"RUZoridi.exe") + L"\"";
+    if (!arguments.empty()) commandLine += L" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
@@ -63,10 +64,17 @@ bool ProgramFolder::Wait(DWORD timeoutMs, DWORD* exitCode) {
     return true;
 }
 
-bool ProgramFolder::Run(DWORD timeoutMs, DWORD* exitCode) { return Start() && Wait(timeoutMs, exitCode); }
+bool ProgramFolder::Run(DWORD timeoutMs, DWORD* exitCode, const std::wstring& arguments) {
+    return Start(arguments) && Wait(timeoutMs, exitCode);
+}
 
 std::wstring ReadIniValue(const std::wstring& file, const wchar_t* key, const wchar_t* fallback) {
+    return ReadIniValueIn(file, L"App", key, fallback);
+}
+
+std::wstring ReadIniValueIn(const std::wstring& file, const wchar_t* section, const wchar_t* key,
+                            const wchar_t* fallback) {
     wchar_t buffer[4096] = {};
-    GetPrivateProfileStringW(L"App", key, fallback, buffer, 4096, file.c_str());
+    GetPrivateProfileStringW(section, key, fallback, buffer, 4096, file.c_str());
     return buffer;
 }

@@ -22,11 +22,11 @@ public:
     std::wstring ConfigPath() const { return m_folder / L"Config.ini"; }
 
     // Starts RUZoridi.exe (environment inherited) and returns at once.
-    bool Start();
+    bool Start(const std::wstring& arguments = L"");
     // Waits for the started process; false on time-out (the process is then killed).
     bool Wait(DWORD timeoutMs, DWORD* exitCode);
     // Start + Wait.
-    bool Run(DWORD timeoutMs, DWORD* exitCode);
+    bool Run(DWORD timeoutMs, DWORD* exitCode, const std::wstring& arguments = L"");
     DWORD ProcessId() const { return m_processId; }
     HANDLE Process() const { return m_process; }
 
@@ -42,3 +42,5 @@ private:
 
 // Reads one key of section "App" from an INI file; `fallback` when missing.
 std::wstring ReadIniValue(const std::wstring& file, const wchar_t* key, const wchar_t* fallback = L"<missing>");
+std::wstring ReadIniValueIn(const std::wstring& file, const wchar_t* section, const wchar_t* key,
+                            const wchar_t* fallback = L"<missing>");
