@@ -1,0 +1,35 @@
+#include "update/file_version.h"
+
+#include <windows.h>
+
+#include <vector>
+
+bool GetFileVersion(const wchar_t* path, FileVersion& version) {
+    wchar_t ownPath[520] = {};
+    if (!path) {
+        GetModuleFileNameW(nullptr, ownPath, 520);
+        path = ownPath;
+    }
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path, &ignored);
+    if (size == 0) return false;
+    std::vector<unsigned char> block(size);
+    if (!GetFileVersionInfoW(path, 0, size, block.data())) return false;
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length)) return false;
+    if (length != sizeof(VS_FIXEDFILEINFO) || !fixed) return false;
+    version.Major = HIWORD(fixed->dwFileVersionMS);
+    version.Minor = LOWORD(fixed->dwFileVersionMS);
+    version.Build = HIWORD(fixed->dwFileVersionLS);
+    version.Revision = LOWORD(fixed->dwFileVersionLS);
+    return true;
+}
+
+int32_t ComparableVersion(int32_t first, int32_t second, int32_t third) {
+    // Wrapping arithmetic: absurd components from a manifest must not be
+    // undefined behaviour, and the result stays a signed 32-bit number.
+    const uint32_t value = (static_cast<uint32_t>(first) * 100u + static_cast<uint32_t>(second)) * 100u +
+                           static_cast<uint32_t>(third);
+    return static_cast<int32_t>(value);
+}
