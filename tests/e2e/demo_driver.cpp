@@ -1,10 +1,11 @@
-// Plays the user through one update round of a running RUZoridi.exe and takes
-// a screenshot at each step: the question, the folder browser, the download
-// half-way, and the download folder afterwards.
+// Starts RUZoridi.exe, plays its user through one update round and takes a
+// screenshot at each step: the question, the folder browser and the download
+// half-way.
 //
-//   demo_driver <pid> <question caption> <download folder> <screenshot folder>
+//   demo_driver <RUZoridi.exe> <download folder> <screenshot folder>
 //
-// Exit code 0 when every step was seen, 1 otherwise (with the step on stderr).
+// Exit code 0 when every step was seen and the program ended with 0, 1
+// otherwise (with the step on stderr).
 
 #include <windows.h>
 
@@ -25,13 +26,25 @@ int Fail(const char* step) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 5) return Fail("usage: demo_driver <pid> <caption> <download folder> <screenshot folder>");
-    const DWORD pid = static_cast<DWORD>(_wtoi(argv[1]));
-    const std::wstring caption = argv[2];
-    const std::wstring folder = argv[3];
-    const std::wstring shots = argv[4];
+    if (argc != 4) return Fail("usage: demo_driver <RUZoridi.exe> <download folder> <screenshot folder>");
+    const std::wstring program = argv[1];
+    const std::wstring folder = argv[2];
+    const std::wstring shots = argv[3];
 
-    HWND question = WaitForDialog(pid, caption.c_str(), nullptr, 120000);
+    std::wstring commandLine = L"\"" + program + L"\"";
+    const std::wstring programFolder = program.substr(0, program.find_last_of(L"\\/"));
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, programFolder.c_str(),
+                        &startup, &process))
+        return Fail("RUZoridi.exe could not be started");
+    CloseHandle(process.hThread);
+    const DWORD pid = process.dwProcessId;
+
+    // The question box is the first Yes/No box of the program: a message box
+    // has its text in control 0xFFFF and a Yes button.
+    HWND question = WaitForMessageBox(pid, 120000);
     if (!question) return Fail("the question did not appear");
     std::wprintf(L"question: %ls\n", MessageBoxText(question).c_str());
     SaveScreenshot(shots + L"\\1-question.bmp");
@@ -47,6 +60,11 @@ int wmain(int argc, wchar_t** argv) {
     if (WaitForPercent(download, 40, 120000)) SaveScreenshot(shots + L"\\3-download.bmp");
     std::wprintf(L"downloading: %ls\n", ControlText(download, 1130).c_str());
     if (!WaitUntilGone(download, 300000)) return Fail("the download did not end");
+    DWORD exitCode = 1;
+    if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) return Fail("the program did not end");
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hProcess);
+    std::wprintf(L"RUZoridi.exe ended with exit code %lu\n", exitCode);
     std::fflush(stdout);
-    return 0;
+    return exitCode == 0 ? 0 : Fail("the program's exit code was not 0");
 }

@@ -69,6 +69,17 @@ HWND WaitForDialog(DWORD pid, const wchar_t* caption, const wchar_t* childClass,
     return found;
 }
 
+HWND WaitForMessageBox(DWORD pid, DWORD timeoutMs) {
+    HWND found = nullptr;
+    WaitFor(timeoutMs, [&] {
+        Search search{pid, nullptr, nullptr, nullptr};
+        EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&search));
+        found = search.found && GetDlgItem(search.found, 0xFFFF) ? search.found : nullptr;
+        return found != nullptr;
+    });
+    return found;
+}
+
 bool WaitUntilGone(HWND window, DWORD timeoutMs) {
     return WaitFor(timeoutMs, [&] { return !IsWindow(window) || !IsWindowVisible(window); });
 }

@@ -13,6 +13,8 @@ namespace user_driver {
 // equals `caption` (any caption when null) and, when `childClass` is given,
 // that has a child window of that class. Null after `timeoutMs`.
 HWND WaitForDialog(DWORD pid, const wchar_t* caption, const wchar_t* childClass, DWORD timeoutMs);
+// A visible message box of process `pid` (a dialog with a 0xFFFF static text).
+HWND WaitForMessageBox(DWORD pid, DWORD timeoutMs);
 // True once `window` is gone or hidden, false after `timeoutMs`.
 bool WaitUntilGone(HWND window, DWORD timeoutMs);
 
