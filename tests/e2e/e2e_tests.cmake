@@ -2,9 +2,10 @@ add_library(ruz_user_driver STATIC ${CMAKE_CURRENT_LIST_DIR}/user_driver.cpp)
 ruz_target(ruz_user_driver)
 target_link_libraries(ruz_user_driver PUBLIC user32 gdi32)
 
-# The demo's user: a Win32 program of its own, run beside RUZoridi.exe.
-add_executable(demo_driver ${CMAKE_CURRENT_LIST_DIR}/demo_driver.cpp)
-ruz_target(demo_driver)
-target_link_libraries(demo_driver PRIVATE ruz_user_driver)
-target_link_options(demo_driver PRIVATE -municode)
-set_target_properties(demo_driver PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+# The user of the demo and of the reliability run: a Win32 program of its own
+# that starts RUZoridi.exe and answers its windows.
+add_executable(play_user ${CMAKE_CURRENT_LIST_DIR}/play_user.cpp)
+ruz_target(play_user)
+target_link_libraries(play_user PRIVATE ruz_user_driver)
+target_link_options(play_user PRIVATE -municode)
+set_target_properties(play_user PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)

@@ -1,8 +1,10 @@
-// Starts RUZoridi.exe, plays its user through one update round and takes a
-// screenshot at each step: the question, the folder browser and the download
+// Starts RUZoridi.exe and plays its user through one update round: answers
+// the question with Yes, chooses the download folder, and either lets the
+// download finish or cancels it half-way and confirms. With --shots it takes a
+// screenshot at each step: the question, the folder browser, the download
 // half-way.
 //
-//   demo_driver <RUZoridi.exe> <download folder> <screenshot folder>
+//   play_user <RUZoridi.exe> <download folder> [--shots <folder>] [--cancel-at <percent>]
 //
 // Exit code 0 when every step was seen and the program ended with 0, 1
 // otherwise (with the step on stderr).
@@ -19,17 +21,25 @@ using namespace user_driver;
 namespace {
 
 int Fail(const char* step) {
-    std::fprintf(stderr, "demo driver: %s\n", step);
+    std::fprintf(stderr, "play_user: %s\n", step);
     return 1;
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 4) return Fail("usage: demo_driver <RUZoridi.exe> <download folder> <screenshot folder>");
+    if (argc < 3) return Fail("usage: play_user <RUZoridi.exe> <folder> [--shots <folder>] [--cancel-at <percent>]");
     const std::wstring program = argv[1];
     const std::wstring folder = argv[2];
-    const std::wstring shots = argv[3];
+    std::wstring shots;
+    int cancelAt = -1;
+    for (int i = 3; i + 1 < argc; i += 2) {
+        if (std::wstring(argv[i]) == L"--shots") shots = argv[i + 1];
+        else if (std::wstring(argv[i]) == L"--cancel-at") cancelAt = _wtoi(argv[i + 1]);
+    }
+    auto shoot = [&](const wchar_t* name) {
+        if (!shots.empty()) SaveScreenshot(shots + L"\\" + name);
+    };
 
     std::wstring commandLine = L"\"" + program + L"\"";
     const std::wstring programFolder = program.substr(0, program.find_last_of(L"\\/"));
@@ -47,18 +57,27 @@ int wmain(int argc, wchar_t** argv) {
     HWND question = WaitForMessageBox(pid, 120000);
     if (!question) return Fail("the question did not appear");
     std::wprintf(L"question: %ls\n", MessageBoxText(question).c_str());
-    SaveScreenshot(shots + L"\\1-question.bmp");
+    shoot(L"1-question.bmp");
     Press(question, IDYES);
 
     HWND browser = WaitForDialog(pid, nullptr, L"SysTreeView32", 30000);
     if (!browser) return Fail("the folder browser did not appear");
-    SaveScreenshot(shots + L"\\2-folder-browser.bmp");
+    shoot(L"2-folder-browser.bmp");
     if (!ChooseFolder(browser, pid, folder)) return Fail("the folder could not be chosen");
 
     HWND download = WaitForDialog(pid, nullptr, L"msctls_progress32", 30000);
     if (!download) return Fail("the download dialog did not appear");
-    if (WaitForPercent(download, 40, 120000)) SaveScreenshot(shots + L"\\3-download.bmp");
     std::wprintf(L"downloading: %ls\n", ControlText(download, 1130).c_str());
+    if (cancelAt >= 0) {
+        if (!WaitForPercent(download, cancelAt, 120000)) return Fail("the download ended before the cancel");
+        Press(download, IDCANCEL);
+        HWND confirm = WaitForMessageBox(pid, 30000);
+        if (!confirm) return Fail("the cancel question did not appear");
+        std::wprintf(L"cancel question: %ls\n", MessageBoxText(confirm).c_str());
+        Press(confirm, IDYES);
+    } else if (WaitForPercent(download, 40, 120000)) {
+        shoot(L"3-download.bmp");
+    }
     if (!WaitUntilGone(download, 300000)) return Fail("the download did not end");
     DWORD exitCode = 1;
     if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) return Fail("the program did not end");
