@@ -5,7 +5,9 @@
 #include <ctime>
 
 #include "app/new_checker.h"
+#include "settings/language_catalogue.h"
 #include "settings/settings.h"
+#include "ui/resource_module.h"
 
 void RunChecker(const CSettings& settings) {
     CQVNewChecker checker;
@@ -19,7 +21,8 @@ void RunChecker(const CSettings& settings) {
 int RunProgram() {
     CSettings* settings = new CSettings();
     settings->Load(GetModuleHandleW(nullptr));
-    RunChecker(*settings);
+    if (ChooseResourceFile(*settings)) RunChecker(*settings);
+    CResourceModule::Release();
     delete settings;
     return 0;
 }
