@@ -1,0 +1,453 @@
+// What every shipped language DLL must hold for the program to work with it,
+// checked on the files in the package's Language folder as they are found
+// when the tests run: a DLL added later is checked without touching this file.
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/program_under_test.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+std::wstring LanguageDir() { return PackageDir() + L"\\Language"; }
+
+std::vector<std::wstring> ShippedDllNames() {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((LanguageDir() + L"\\*.dll").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(entry.cFileName);
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct KnownLanguage {
+    LANGID language;
+    const wchar_t* ownName;  // string 122
+};
+
+// The languages the package promises, with the LANGUAGE their resources
+// carry and the name each gives itself.
+const std::map<std::wstring, KnownLanguage>& KnownLanguages() {
+    static const std::map<std::wstring, KnownLanguage> known = {
+        {L"QVRes_ENU.dll", {0x0409, L"English"}},
+        {L"QVRes_DEU.dll", {0x0407, L"Deutsch"}},
+        {L"QVRes_FRA.dll", {0x040C, L"Fran\u00e7ais"}},
+        {L"QVRes_ESN.dll", {0x0C0A, L"Espa\u00f1ol"}},
+        {L"QVRes_ITA.dll", {0x0410, L"Italiano"}},
+        {L"QVRes_PTB.dll", {0x0416, L"Portugu\u00eas (Brasil)"}},
+        {L"QVRes_NLD.dll", {0x0413, L"Nederlands"}},
+        {L"QVRes_PLK.dll", {0x0415, L"Polski"}},
+        {L"QVRes_RUS.dll", {0x0419, L"\u0420\u0443\u0441\u0441\u043a\u0438\u0439"}},
+        {L"QVRes_JPN.dll", {0x0411, L"\u65e5\u672c\u8a9e"}},
+        {L"QVRes_CHS.dll", {0x0804, L"\u7b80\u4f53\u4e2d\u6587"}},
+        {L"QVRes_KOR.dll", {0x0412, L"\ud55c\uad6d\uc5b4"}},
+    };
+    return known;
+}
+
+const UINT kStringIds[] = {109, 117, 122, 189, 190, 191};
+constexpr WORD kDownloadDialog = 220;
+
+std::wstring LoadText(HMODULE module, UINT id) {
+    wchar_t buffer[1024] = {};
+    const int length = LoadStringW(module, id, buffer, 1024);
+    return std::wstring(buffer, length > 0 ? length : 0);
+}
+
+// ---- the dialog template, standard or extended, read with bounds checks ----
+
+struct TemplateControl {
+    DWORD id = 0;
+    std::wstring className;  // predefined classes by name: "Button", "Static", ...
+    std::wstring text;
+    DWORD style = 0;
+};
+
+struct DialogTemplate {
+    DWORD style = 0;
+    std::wstring caption;
+    std::wstring fontFace;
+    std::vector<TemplateControl> controls;
+};
+
+class Reader {
+public:
+    Reader(const BYTE* data, size_t size) : m_data(data), m_size(size) {}
+    bool ok() const { return m_ok; }
+    template <typename T>
+    T Get() {
+        T value{};
+        if (m_pos + sizeof(T) > m_size) {
+            m_ok = false;
+            return value;
+        }
+        std::memcpy(&value, m_data + m_pos, sizeof(T));
+        m_pos += sizeof(T);
+        return value;
+    }
+    void Skip(size_t bytes) {
+        if (m_pos + bytes > m_size) m_ok = false;
+        else m_pos += bytes;
+    }
+    void AlignTo4() { Skip((4 - m_pos % 4) % 4); }
+    std::wstring String() {
+        std::wstring text;
+        for (wchar_t c = Get<wchar_t>(); m_ok && c; c = Get<wchar_t>()) text += c;
+        return text;
+    }
+    // A name-or-ordinal field; ordinals of the predefined classes become names.
+    std::wstring NameOrOrdinal() {
+        const WORD first = Get<WORD>();
+        if (first == 0x0000) return L"";
+        if (first == 0xFFFF) {
+            const WORD ordinal = Get<WORD>();
+            static const wchar_t* const kClasses[] = {L"Button", L"Edit", L"Static", L"ListBox", L"ScrollBar", L"ComboBox"};
+            if (ordinal >= 0x80 && ordinal <= 0x85) return kClasses[ordinal - 0x80];
+            return L"#" + std::to_wstring(ordinal);
+        }
+        std::wstring text(1, static_cast<wchar_t>(first));
+        return text + String();
+    }
+
+private:
+    const BYTE* m_data;
+    size_t m_size;
+    size_t m_pos = 0;
+    bool m_ok = true;
+};
+
+bool ParseDialogTemplate(const BYTE* data, size_t size, DialogTemplate& dialog) {
+    Reader r(data, size);
+    const bool extended = size >= 4 && data[0] == 1 && data[1] == 0 && data[2] == 0xFF && data[3] == 0xFF;
+    WORD count = 0;
+    if (extended) {
+        r.Skip(4 + 4 + 4);  // version and signature, help id, extended style
+        dialog.style = r.Get<DWORD>();
+    } else {
+        dialog.style = r.Get<DWORD>();
+        r.Skip(4);  // extended style
+    }
+    count = r.Get<WORD>();
+    r.Skip(4 * sizeof(short));
+    r.NameOrOrdinal();  // menu
+    r.NameOrOrdinal();  // window class
+    dialog.caption = r.String();
+    if (dialog.style & DS_SETFONT) {
+        r.Skip(sizeof(WORD));                                     // point size
+        if (extended) r.Skip(sizeof(WORD) + 2 * sizeof(BYTE));    // weight, italic, character set
+        dialog.fontFace = r.String();
+    }
+    for (WORD i = 0; i < count && r.ok(); ++i) {
+        r.AlignTo4();
+        TemplateControl control;
+        if (extended) {
+            r.Skip(4 + 4);  // help id, extended style
+            control.style = r.Get<DWORD>();
+            r.Skip(4 * sizeof(short));
+            control.id = r.Get<DWORD>();
+        } else {
+            control.style = r.Get<DWORD>();
+            r.Skip(4 + 4 * sizeof(short));
+            control.id = r.Get<WORD>();
+        }
+        control.className = r.NameOrOrdinal();
+        control.text = r.NameOrOrdinal();
+        r.Skip(r.Get<WORD>());  // creation data
+        dialog.controls.push_back(control);
+    }
+    return r.ok();
+}
+
+bool SameClass(const std::wstring& a, const wchar_t* b) { return lstrcmpiW(a.c_str(), b) == 0; }
+
+// ---- the module file itself ----
+
+struct ModuleLayout {
+    bool valid = false;
+    bool isDll = false;
+    DWORD entryPoint = 0xFFFFFFFF;
+    std::vector<std::string> importedDlls;
+    DWORD delayImportSize = 0;
+    DWORD tlsSize = 0;
+    std::vector<std::string> executableSections;
+};
+
+ModuleLayout ReadModuleLayout(const std::string& file) {
+    ModuleLayout layout;
+    auto at = [&](size_t offset, size_t size) { return offset + size <= file.size(); };
+    IMAGE_DOS_HEADER dos;
+    if (!at(0, sizeof dos)) return layout;
+    std::memcpy(&dos, file.data(), sizeof dos);
+    IMAGE_NT_HEADERS32 nt;
+    if (dos.e_magic != IMAGE_DOS_SIGNATURE || dos.e_lfanew <= 0 || !at(dos.e_lfanew, sizeof nt)) return layout;
+    std::memcpy(&nt, file.data() + dos.e_lfanew, sizeof nt);
+    if (nt.Signature != IMAGE_NT_SIGNATURE || nt.OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR32_MAGIC) return layout;
+
+    const size_t sectionTable = dos.e_lfanew + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) +
+                                nt.FileHeader.SizeOfOptionalHeader;
+    std::vector<IMAGE_SECTION_HEADER> sections(nt.FileHeader.NumberOfSections);
+    if (!at(sectionTable, sections.size() * sizeof(IMAGE_SECTION_HEADER))) return layout;
+    std::memcpy(sections.data(), file.data() + sectionTable, sections.size() * sizeof(IMAGE_SECTION_HEADER));
+    auto fileOffset = [&](DWORD rva, size_t& offset) {
+        for (const IMAGE_SECTION_HEADER& s : sections)
+            if (rva >= s.VirtualAddress && rva < s.VirtualAddress + s.SizeOfRawData) {
+                offset = s.PointerToRawData + (rva - s.VirtualAddress);
+                return true;
+            }
+        return false;
+    };
+
+    layout.isDll = (nt.FileHeader.Characteristics & IMAGE_FILE_DLL) != 0;
+    layout.entryPoint = nt.OptionalHeader.AddressOfEntryPoint;
+    for (const IMAGE_SECTION_HEADER& s : sections)
+        if (s.Characteristics & (IMAGE_SCN_CNT_CODE | IMAGE_SCN_MEM_EXECUTE))
+            layout.executableSections.push_back(std::string(reinterpret_cast<const char*>(s.Name), strnlen(reinterpret_cast<const char*>(s.Name), 8)));
+    const auto& directories = nt.OptionalHeader.DataDirectory;
+    layout.delayImportSize = directories[IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT].Size;
+    layout.tlsSize = directories[IMAGE_DIRECTORY_ENTRY_TLS].Size;
+
+    const IMAGE_DATA_DIRECTORY imports = directories[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (imports.Size != 0) {
+        size_t offset = 0;
+        if (!fileOffset(imports.VirtualAddress, offset)) return layout;
+        for (;; offset += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
+            IMAGE_IMPORT_DESCRIPTOR descriptor;
+            if (!at(offset, sizeof descriptor)) return layout;
+            std::memcpy(&descriptor, file.data() + offset, sizeof descriptor);
+            if (descriptor.Name == 0 && descriptor.FirstThunk == 0) break;
+            size_t nameOffset = 0;
+            if (!fileOffset(descriptor.Name, nameOffset)) return layout;
+            layout.importedDlls.push_back(file.c_str() + std::min(nameOffset, file.size()));
+        }
+    }
+    layout.valid = true;
+    return layout;
+}
+
+// ---- tests over the whole set ----
+
+TEST(ShippedLanguages, EnglishAndTheElevenOtherLanguagesAreShipped) {
+    const std::vector<std::wstring> names = ShippedDllNames();
+    for (const auto& known : KnownLanguages())
+        EXPECT_NE(std::find(names.begin(), names.end(), known.first), names.end()) << known.first;
+}
+
+TEST(ShippedLanguages, EveryLanguageNameIsDistinct) {
+    // Two DLLs under one name would hide one of them from the language list.
+    std::set<std::wstring> seen;
+    for (const std::wstring& name : ShippedDllNames()) {
+        HMODULE module = LoadLibraryExW((LanguageDir() + L"\\" + name).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(module, nullptr) << name;
+        EXPECT_TRUE(seen.insert(LoadText(module, 122)).second) << name << " repeats " << LoadText(module, 122);
+        FreeLibrary(module);
+    }
+}
+
+// ---- tests per DLL ----
+
+class LanguageDll : public ::testing::TestWithParam<std::wstring> {
+protected:
+    void SetUp() override {
+        m_path = LanguageDir() + L"\\" + GetParam();
+        m_module = LoadLibraryExW(m_path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(m_module, nullptr) << "loads as a data file";
+    }
+    void TearDown() override {
+        if (m_module) FreeLibrary(m_module);
+    }
+    bool ReadDialog(DialogTemplate& dialog, const BYTE** data = nullptr) const {
+        HRSRC found = FindResourceW(m_module, MAKEINTRESOURCEW(kDownloadDialog), MAKEINTRESOURCEW(5));
+        if (!found) return false;
+        const BYTE* bytes = static_cast<const BYTE*>(LockResource(LoadResource(m_module, found)));
+        if (data) *data = bytes;
+        return bytes && ParseDialogTemplate(bytes, SizeofResource(m_module, found), dialog);
+    }
+
+    std::wstring m_path;
+    HMODULE m_module = nullptr;
+};
+
+TEST_P(LanguageDll, CarriesEveryTextTheProgramShows) {
+    for (UINT id : kStringIds) EXPECT_FALSE(LoadText(m_module, id).empty()) << "string " << id;
+    const auto known = KnownLanguages().find(GetParam());
+    if (known != KnownLanguages().end()) {
+        EXPECT_EQ(LoadText(m_module, 122), known->second.ownName);
+    }
+    EXPECT_LE(LoadText(m_module, 122).size(), 128u) << "the language list reads 128 characters of the name";
+}
+
+TEST_P(LanguageDll, UpdateQuestionTakesExactlyThreeTexts) {
+    const std::wstring prompt = LoadText(m_module, 189);
+    size_t conversions = 0;
+    for (size_t i = 0; i < prompt.size(); ++i) {
+        if (prompt[i] != L'%') continue;
+        ASSERT_TRUE(i + 1 < prompt.size() && prompt[i + 1] == L's')
+            << "only %s may appear, at " << i << " in: " << prompt;
+        ++conversions;
+        ++i;
+    }
+    EXPECT_EQ(conversions, 3u) << prompt;
+    for (UINT id : {109u, 117u, 190u, 191u}) {
+        // These are shown as they are (190 is an argument, not a format), so
+        // a "%" in them would be harmless, but none is expected.
+        EXPECT_EQ(LoadText(m_module, id).find(L"%s"), std::wstring::npos) << "string " << id;
+    }
+}
+
+TEST_P(LanguageDll, DownloadDialogHoldsTheControlsTheProgramDrives) {
+    DialogTemplate dialog;
+    ASSERT_TRUE(ReadDialog(dialog)) << "template 220";
+    EXPECT_FALSE(dialog.caption.empty());
+    for (DWORD style : {DWORD(WS_POPUP), DWORD(WS_CAPTION), DWORD(WS_SYSMENU), DWORD(DS_MODALFRAME)})
+        EXPECT_EQ(dialog.style & style, style) << std::hex << style;
+    std::map<DWORD, TemplateControl> byId;
+    for (const TemplateControl& control : dialog.controls) {
+        EXPECT_TRUE(byId.emplace(control.id, control).second) << "control " << control.id << " twice";
+        EXPECT_NE(control.id, DWORD(IDOK)) << "an OK button would end the dialog while the download goes on";
+    }
+    struct Case {
+        DWORD id;
+        const wchar_t* className;
+    };
+    const Case required[] = {{1128, PROGRESS_CLASSW}, {1129, L"Static"}, {1130, L"Static"}, {IDCANCEL, L"Button"}};
+    for (const Case& c : required) {
+        const auto control = byId.find(c.id);
+        ASSERT_NE(control, byId.end()) << "control " << c.id;
+        EXPECT_TRUE(SameClass(control->second.className, c.className)) << c.id << ": " << control->second.className;
+    }
+    EXPECT_FALSE(byId[IDCANCEL].text.empty()) << "the Cancel button needs a text";
+    EXPECT_TRUE(byId[1130].style & (SS_PATHELLIPSIS | SS_ENDELLIPSIS | SS_LEFTNOWORDWRAP))
+        << "a long file name must not wrap into the controls below";
+}
+
+BOOL CALLBACK CollectLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR languages) {
+    reinterpret_cast<std::set<LANGID>*>(languages)->insert(language);
+    return TRUE;
+}
+
+TEST_P(LanguageDll, EveryResourceCarriesTheLanguageOfTheFile) {
+    struct Resource {
+        LPCWSTR type;
+        LPCWSTR name;
+    };
+    const Resource resources[] = {{MAKEINTRESOURCEW(6), MAKEINTRESOURCEW(109 / 16 + 1)},
+                                  {MAKEINTRESOURCEW(6), MAKEINTRESOURCEW(189 / 16 + 1)},
+                                  {MAKEINTRESOURCEW(5), MAKEINTRESOURCEW(kDownloadDialog)}};
+    std::set<LANGID> languages;
+    for (const Resource& resource : resources) {
+        EnumResourceLanguagesW(m_module, resource.type, resource.name, CollectLanguage,
+                               reinterpret_cast<LONG_PTR>(&languages));
+    }
+    ASSERT_EQ(languages.size(), 1u) << "one LANGUAGE for the whole file";
+    const auto known = KnownLanguages().find(GetParam());
+    if (known != KnownLanguages().end()) {
+        EXPECT_EQ(*languages.begin(), known->second.language);
+    }
+}
+
+TEST_P(LanguageDll, ModuleIsResourcesOnly) {
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(m_path, bytes));
+    const ModuleLayout layout = ReadModuleLayout(bytes);
+    ASSERT_TRUE(layout.valid) << "a 32-bit PE file";
+    EXPECT_TRUE(layout.isDll);
+    EXPECT_EQ(layout.entryPoint, 0u);
+    EXPECT_TRUE(layout.importedDlls.empty()) << "imports " << layout.importedDlls.front();
+    EXPECT_EQ(layout.delayImportSize, 0u);
+    EXPECT_EQ(layout.tlsSize, 0u);
+    EXPECT_TRUE(layout.executableSections.empty()) << "code section " << layout.executableSections.front();
+}
+
+INT_PTR CALLBACK IgnoreMessages(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+// The dialog as Windows lays it out in this language's font: every text fits
+// its control, the controls stay inside the window and apart from each other.
+TEST_P(LanguageDll, DownloadDialogLeavesRoomForItsTexts) {
+    INITCOMMONCONTROLSEX classes{sizeof classes, ICC_PROGRESS_CLASS};
+    ASSERT_TRUE(InitCommonControlsEx(&classes));
+    const BYTE* data = nullptr;
+    DialogTemplate dialog;
+    ASSERT_TRUE(ReadDialog(dialog, &data));
+    HWND window = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(data),
+                                             nullptr, IgnoreMessages, 0);
+    ASSERT_NE(window, nullptr);
+    SetDlgItemTextW(window, 1129, L"100%");
+
+    RECT client;
+    GetClientRect(window, &client);
+    std::vector<std::pair<int, RECT>> placed;
+    HDC dc = GetDC(window);
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        const int id = GetDlgCtrlID(child);
+        RECT box;
+        GetWindowRect(child, &box);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&box), 2);
+        RECT inside;
+        IntersectRect(&inside, &box, &client);
+        EXPECT_TRUE(EqualRect(&inside, &box)) << "control " << id << " reaches outside the window";
+        for (const auto& other : placed) {
+            RECT overlap;
+            EXPECT_FALSE(IntersectRect(&overlap, &box, &other.second)) << "controls " << id << " and " << other.first;
+        }
+        placed.push_back({id, box});
+
+        wchar_t className[64] = {};
+        GetClassNameW(child, className, 64);
+        const LONG style = GetWindowLongW(child, GWL_STYLE);
+        const bool isStatic = SameClass(className, L"Static") && !(style & SS_PATHELLIPSIS);
+        const bool isButton = SameClass(className, L"Button");
+        wchar_t text[256] = {};
+        GetWindowTextW(child, text, 256);
+        if ((!isStatic && !isButton) || !text[0]) continue;
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)));
+        RECT needed{0, 0, 0, 0};
+        DrawTextW(dc, text, -1, &needed, DT_CALCRECT | DT_SINGLELINE);
+        SelectObject(dc, old);
+        RECT room;
+        GetClientRect(child, &room);
+        // A button draws its frame and focus rectangle inside its client area.
+        const int margin = isButton ? 2 * (GetSystemMetrics(SM_CXEDGE) + 2) : 0;
+        EXPECT_LE(needed.right + margin, room.right) << "control " << id << " is too narrow for its text";
+        EXPECT_LE(needed.bottom, room.bottom) << "control " << id << " is too low for its text";
+    }
+
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+    HFONT captionFont = CreateFontIndirectW(&metrics.lfCaptionFont);
+    HGDIOBJ old = SelectObject(dc, captionFont);
+    RECT caption{0, 0, 0, 0};
+    DrawTextW(dc, dialog.caption.c_str(), -1, &caption, DT_CALCRECT | DT_SINGLELINE);
+    SelectObject(dc, old);
+    DeleteObject(captionFont);
+    ReleaseDC(window, dc);
+    RECT frame;
+    GetWindowRect(window, &frame);
+    EXPECT_LE(caption.right + 3 * GetSystemMetrics(SM_CXSIZE), frame.right - frame.left) << "caption is cut";
+    DestroyWindow(window);
+}
+
+std::string TestName(const ::testing::TestParamInfo<std::wstring>& info) {
+    std::string name;
+    for (wchar_t c : info.param.substr(0, info.param.rfind(L'.')))
+        name += (c < 128 && (iswalnum(c) || c == L'_')) ? static_cast<char>(c) : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, LanguageDll, ::testing::ValuesIn(ShippedDllNames()), TestName);
+
+}  // namespace
