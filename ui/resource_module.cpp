@@ -1,6 +1,6 @@
 #include "ui/resource_module.h"
 
-#include <cstring>
+#include <cwchar>
 
 #include "base/handle.h"
 

@@ -301,11 +301,10 @@ TEST_P(LanguageDll, UpdateQuestionTakesExactlyThreeTexts) {
         ++i;
     }
     EXPECT_EQ(conversions, 3u) << prompt;
-    for (UINT id : {109u, 117u, 190u, 191u}) {
-        // These are shown as they are (190 is an argument, not a format), so
-        // a "%" in them would be harmless, but none is expected.
+    // The other texts are shown as they are (190 as an argument, not as a
+    // format), so a "%s" in them would reach the user literally.
+    for (UINT id : {109u, 117u, 190u, 191u})
         EXPECT_EQ(LoadText(m_module, id).find(L"%s"), std::wstring::npos) << "string " << id;
-    }
 }
 
 TEST_P(LanguageDll, DownloadDialogHoldsTheControlsTheProgramDrives) {
