@@ -15,6 +15,7 @@
 #include <string>
 
 #include "tests/e2e/user_driver.h"
+#include "tests/support/dialog_driver.h"
 
 using namespace user_driver;
 
@@ -58,27 +59,27 @@ int wmain(int argc, wchar_t** argv) {
     if (!question) return Fail("the question did not appear");
     std::wprintf(L"question: %ls\n", MessageBoxText(question).c_str());
     shoot(L"1-question.bmp");
-    Press(question, IDYES);
+    PressButton(question, IDYES);
 
-    HWND browser = WaitForDialog(pid, nullptr, L"SysTreeView32", 30000);
+    HWND browser = WaitForDialogWithChild(pid, L"SysTreeView32", 30000);
     if (!browser) return Fail("the folder browser did not appear");
     shoot(L"2-folder-browser.bmp");
     if (!ChooseFolder(browser, pid, folder)) return Fail("the folder could not be chosen");
 
-    HWND download = WaitForDialog(pid, nullptr, L"msctls_progress32", 30000);
+    HWND download = WaitForDialogWithChild(pid, L"msctls_progress32", 30000);
     if (!download) return Fail("the download dialog did not appear");
-    std::wprintf(L"downloading: %ls\n", ControlText(download, 1130).c_str());
+    std::wprintf(L"downloading: %ls\n", DialogItemText(download, 1130).c_str());
     if (cancelAt >= 0) {
         if (!WaitForPercent(download, cancelAt, 120000)) return Fail("the download ended before the cancel");
-        Press(download, IDCANCEL);
+        PressButton(download, IDCANCEL);
         HWND confirm = WaitForMessageBox(pid, 30000);
         if (!confirm) return Fail("the cancel question did not appear");
         std::wprintf(L"cancel question: %ls\n", MessageBoxText(confirm).c_str());
-        Press(confirm, IDYES);
+        PressButton(confirm, IDYES);
     } else if (WaitForPercent(download, 40, 120000)) {
         shoot(L"3-download.bmp");
     }
-    if (!WaitUntilGone(download, 300000)) return Fail("the download did not end");
+    if (!WaitForWindowGone(download, 300000)) return Fail("the download did not end");
     DWORD exitCode = 1;
     if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) return Fail("the program did not end");
     GetExitCodeProcess(process.hProcess, &exitCode);

@@ -2,50 +2,44 @@
 
 #include <shlobj.h>
 
+#include "tests/support/dialog_driver.h"
+
 #include <cwchar>
 #include <vector>
 
 namespace user_driver {
 namespace {
 
-struct Search {
+struct ChildSearch {
     DWORD pid;
-    const wchar_t* caption;
     const wchar_t* childClass;
     HWND found;
 };
 
 BOOL CALLBACK HasChildOfClass(HWND child, LPARAM lParam) {
-    auto* search = reinterpret_cast<Search*>(lParam);
+    auto* search = reinterpret_cast<ChildSearch*>(lParam);
     wchar_t name[64] = {};
     GetClassNameW(child, name, 64);
-    if (wcscmp(name, search->childClass) == 0) {
-        search->found = child;
-        return FALSE;
-    }
-    return TRUE;
+    if (wcscmp(name, search->childClass) != 0) return TRUE;
+    search->found = child;
+    return FALSE;
 }
 
-BOOL CALLBACK MatchTopLevel(HWND window, LPARAM lParam) {
-    auto* search = reinterpret_cast<Search*>(lParam);
+BOOL CALLBACK MatchDialog(HWND window, LPARAM lParam) {
+    auto* search = reinterpret_cast<ChildSearch*>(lParam);
     DWORD pid = 0;
     GetWindowThreadProcessId(window, &pid);
-    if (pid != search->pid || !IsWindowVisible(window)) return TRUE;
     wchar_t name[64] = {};
     GetClassNameW(window, name, 64);
-    if (wcscmp(name, L"#32770") != 0) return TRUE;
-    if (search->caption && WindowText(window) != search->caption) return TRUE;
-    if (search->childClass) {
-        Search children{pid, nullptr, search->childClass, nullptr};
-        EnumChildWindows(window, HasChildOfClass, reinterpret_cast<LPARAM>(&children));
-        if (!children.found) return TRUE;
-    }
+    if (pid != search->pid || !IsWindowVisible(window) || wcscmp(name, L"#32770") != 0) return TRUE;
+    ChildSearch children{pid, search->childClass, nullptr};
+    EnumChildWindows(window, HasChildOfClass, reinterpret_cast<LPARAM>(&children));
+    if (!children.found) return TRUE;
     search->found = window;
     return FALSE;
 }
 
-// Polls `ready` until it holds or the time runs out; the short pause between
-// looks gives the program under test the processor.
+// Looks again every 20 ms until `ready` holds or the time runs out.
 template <typename Ready>
 bool WaitFor(DWORD timeoutMs, Ready ready) {
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
@@ -58,47 +52,16 @@ bool WaitFor(DWORD timeoutMs, Ready ready) {
 
 }  // namespace
 
-HWND WaitForDialog(DWORD pid, const wchar_t* caption, const wchar_t* childClass, DWORD timeoutMs) {
+HWND WaitForDialogWithChild(DWORD pid, const wchar_t* childClass, DWORD timeoutMs) {
     HWND found = nullptr;
     WaitFor(timeoutMs, [&] {
-        Search search{pid, caption, childClass, nullptr};
-        EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&search));
+        ChildSearch search{pid, childClass, nullptr};
+        EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&search));
         found = search.found;
         return found != nullptr;
     });
     return found;
 }
-
-HWND WaitForMessageBox(DWORD pid, DWORD timeoutMs) {
-    HWND found = nullptr;
-    WaitFor(timeoutMs, [&] {
-        Search search{pid, nullptr, nullptr, nullptr};
-        EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&search));
-        found = search.found && GetDlgItem(search.found, 0xFFFF) ? search.found : nullptr;
-        return found != nullptr;
-    });
-    return found;
-}
-
-bool WaitUntilGone(HWND window, DWORD timeoutMs) {
-    return WaitFor(timeoutMs, [&] { return !IsWindow(window) || !IsWindowVisible(window); });
-}
-
-std::wstring WindowText(HWND window) {
-    wchar_t text[1024] = {};
-    // WM_GETTEXT works across processes; GetWindowTextW would not ask them.
-    SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, nullptr);
-    return text;
-}
-
-std::wstring ControlText(HWND dialog, int id) {
-    HWND control = GetDlgItem(dialog, id);
-    return control ? WindowText(control) : std::wstring();
-}
-
-std::wstring MessageBoxText(HWND box) { return ControlText(box, 0xFFFF); }
-
-void Press(HWND dialog, int id) { PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
 
 bool ChooseFolder(HWND browser, DWORD pid, const std::wstring& folder) {
     HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid);
@@ -110,7 +73,7 @@ bool ChooseFolder(HWND browser, DWORD pid, const std::wstring& folder) {
         DWORD_PTR result = 0;
         ok = SendMessageTimeoutW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(remote),
                                  SMTO_ABORTIFHUNG, 10000, &result) != 0;
-        if (ok) Press(browser, IDOK);
+        if (ok) PressButton(browser, IDOK);
     }
     // The browser has read the path by the time the send returned.
     if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
@@ -122,7 +85,7 @@ bool WaitForPercent(HWND dialog, int percent, DWORD timeoutMs) {
     bool reached = false;
     WaitFor(timeoutMs, [&] {
         if (!IsWindow(dialog)) return true;
-        const std::wstring text = ControlText(dialog, 1129);
+        const std::wstring text = DialogItemText(dialog, 1129);
         reached = !text.empty() && text.back() == L'%' && _wtoi(text.c_str()) >= percent;
         return reached;
     });
