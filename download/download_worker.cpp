@@ -1,0 +1,200 @@
+#include "download/download_worker.h"
+
+#include <wininet.h>
+
+#include <cwchar>
+#include <memory>
+
+#include "base/handle.h"
+#include "download/content_length.h"
+#include "download/file_name.h"
+#include "download/partial_file.h"
+#include "resources/languages/language_ids.h"
+#include "ui/progress_bar.h"
+
+namespace {
+
+constexpr DWORD kChunkBytes = 1024;
+constexpr DWORD kHoldPollMs = 50;
+
+void SetTimeouts(HINTERNET handle, DWORD timeoutMs) {
+    const DWORD options[] = {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
+                             INTERNET_OPTION_RECEIVE_TIMEOUT};
+    for (DWORD option : options) InternetSetOptionW(handle, option, &timeoutMs, sizeof timeoutMs);
+}
+
+// Sends the GET for `address` and waits for the answer's head; redirections
+// are followed. The time-outs go on every handle on the way: Windows hands
+// those of the internet handle down to the connection and the request, but
+// Wine's WinINet keeps only the connect time-out of an internet handle and
+// takes send and receive time-outs from the connection. InternetOpenUrlW
+// would leave no handle to set them on before it waits for the server, so a
+// server that accepts and then stays silent would hold the worker for good.
+bool SendRequest(HINTERNET internet, const wchar_t* address, DWORD timeoutMs, CInternetHandle& connection,
+                 CInternetHandle& request) {
+    wchar_t host[INTERNET_MAX_HOST_NAME_LENGTH + 1] = {};
+    wchar_t user[INTERNET_MAX_USER_NAME_LENGTH + 1] = {};
+    wchar_t password[INTERNET_MAX_PASSWORD_LENGTH + 1] = {};
+    wchar_t path[INTERNET_MAX_PATH_LENGTH + 1] = {};
+    wchar_t extra[INTERNET_MAX_PATH_LENGTH + 1] = {};
+    URL_COMPONENTSW parts = {};
+    parts.dwStructSize = sizeof parts;
+    parts.lpszHostName = host;
+    parts.dwHostNameLength = INTERNET_MAX_HOST_NAME_LENGTH + 1;
+    parts.lpszUserName = user;
+    parts.dwUserNameLength = INTERNET_MAX_USER_NAME_LENGTH + 1;
+    parts.lpszPassword = password;
+    parts.dwPasswordLength = INTERNET_MAX_PASSWORD_LENGTH + 1;
+    parts.lpszUrlPath = path;
+    parts.dwUrlPathLength = INTERNET_MAX_PATH_LENGTH + 1;
+    parts.lpszExtraInfo = extra;
+    parts.dwExtraInfoLength = INTERNET_MAX_PATH_LENGTH + 1;
+    if (!InternetCrackUrlW(address, 0, 0, &parts) || !host[0]) return false;
+    if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) return false;
+    // The fragment belongs to the reader of the address, never to the server.
+    if (wchar_t* fragment = wcschr(extra, L'#')) *fragment = 0;
+
+    connection.reset(InternetConnectW(internet, host, parts.nPort, user[0] ? user : nullptr,
+                                      password[0] ? password : nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+    if (!connection) return false;
+    SetTimeouts(connection.get(), timeoutMs);
+
+    // RELOAD: the release comes from the server itself, never from a cache.
+    // NO_CACHE_WRITE: nor is a copy of it left in the WinINet cache.
+    DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE;
+    if (parts.nScheme == INTERNET_SCHEME_HTTPS) flags |= INTERNET_FLAG_SECURE;
+    const CWideString target = CWideString(path[0] ? path : L"/") + extra;
+    request.reset(HttpOpenRequestW(connection.get(), L"GET", target, nullptr, nullptr, nullptr, flags, 0));
+    if (!request) return false;
+    SetTimeouts(request.get(), timeoutMs);
+    return HttpSendRequestW(request.get(), nullptr, 0, nullptr, 0) != FALSE;
+}
+
+bool IsSuccessStatus(HINTERNET request) {
+    DWORD status = 0;
+    DWORD size = sizeof status;
+    return HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr) &&
+           status >= 200 && status <= 299;
+}
+
+void HoldWhilePaused(const CDownloadState& state) {
+    while (state.m_bPause.load(std::memory_order_acquire)) Sleep(kHoldPollMs);
+}
+
+int Percent(int total, int remaining) {
+    const double done = static_cast<unsigned>(total - remaining);
+    return static_cast<int>(done / static_cast<unsigned>(total) * 100.0);
+}
+
+// The dialog's view of the download. Every update is a sent message, so the
+// worker goes on only once the dialog's thread has handled it; each is
+// skipped once the dialog has let go of the worker.
+class CProgressDisplay {
+public:
+    CProgressDisplay(const CDownloadState& state, const wchar_t* fileName) : m_state(state) {
+        if (HWND window = m_state.m_hWindow.load()) SetDlgItemTextW(window, IDC_DOWNLOAD_FILENAME, fileName);
+        // Looked up once: a control lookup from this thread costs more than
+        // the update itself, and both controls live as long as the window.
+        const HWND window = m_state.m_hWindow.load();
+        m_bar.Attach(window, IDC_DOWNLOAD_PROGRESS);
+        m_percentControl = window ? GetDlgItem(window, IDC_DOWNLOAD_PERCENT) : nullptr;
+        if (m_state.m_hWindow.load()) m_bar.SetRange(0, 100);
+    }
+
+    // Sets the percentage text and the bar after every chunk, also when the
+    // value has not changed since the last one.
+    void Show(int percent) {
+        if (percent != m_formatted) {
+            m_text.Format(L"%d%%", percent);
+            m_formatted = percent;
+        }
+        if (!m_state.m_hWindow.load()) return;
+        if (m_percentControl) SendMessageW(m_percentControl, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(m_text.c_str()));
+        m_bar.SetPos(percent);
+    }
+
+private:
+    const CDownloadState& m_state;
+    ChbProgressBar m_bar;
+    HWND m_percentControl = nullptr;
+    CWideString m_text;
+    int m_formatted = -1;
+};
+
+// Copies the body into `file` in chunks of 1024 bytes. False when the
+// user cancelled, a write failed, or the body stopped before its announced
+// length: a failed read or an empty one means nothing more will come.
+bool Transfer(const CDownloadState& state, HINTERNET request, int total, CPartialFile& file,
+              CProgressDisplay& progress) {
+    char buffer[kChunkBytes];
+    int remaining = total;
+    while (remaining > 0) {
+        if (state.m_bCancel.load()) return false;
+        DWORD chunk = 0;
+        if (!InternetReadFile(request, buffer, kChunkBytes, &chunk) || chunk == 0 ||
+            chunk > static_cast<DWORD>(remaining))
+            return false;
+        if (!file.Write(buffer, chunk)) return false;
+        remaining -= static_cast<int>(chunk);
+        progress.Show(Percent(total, remaining));
+        HoldWhilePaused(state);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool DownloadFile(const CDownloadState& state, CWideString address, CWideString folder, DWORD timeoutMs) {
+    CInternetHandle internet(InternetOpenW(L"hollow-brook Checker", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+    if (!internet) return false;
+    SetTimeouts(internet.get(), timeoutMs);
+
+    address.TrimLeft();
+    address.TrimRight();
+    CInternetHandle connection;
+    CInternetHandle request;
+    if (!SendRequest(internet.get(), address, timeoutMs, connection, request)) return false;
+    // An error page is not a release, whatever length it announces.
+    if (!IsSuccessStatus(request.get())) return false;
+
+    // After redirections this is the address of the last one; the name
+    // comes from there.
+    wchar_t finalAddress[kChunkBytes / sizeof(wchar_t)] = {};
+    DWORD addressBytes = sizeof finalAddress;
+    if (!InternetQueryOptionW(request.get(), INTERNET_OPTION_URL, finalAddress, &addressBytes)) return false;
+    const CWideString name = FileNameFromAddress(finalAddress);
+    if (name.IsEmpty()) return false;
+
+    wchar_t lengthText[32] = {};
+    DWORD lengthBytes = sizeof lengthText;
+    if (!HttpQueryInfoW(request.get(), HTTP_QUERY_CONTENT_LENGTH, lengthText, &lengthBytes, nullptr)) return false;
+    int total = 0;
+    if (!ParseContentLength(lengthText, total)) return false;
+
+    CWideString target;
+    target.Format(L"%s\\%s", folder.c_str(), name.c_str());
+    CPartialFile file;
+    if (!file.Create(folder)) return false;
+
+    CProgressDisplay progress(state, name);
+    if (!Transfer(state, request.get(), total, file, progress)) return false;
+    // A question on the screen gets its answer before anything is kept: a
+    // Yes given after the last chunk still discards the download.
+    HoldWhilePaused(state);
+    if (state.m_bCancel.load()) return false;
+    return file.Commit(target);
+}
+
+unsigned __stdcall DownloadThreadProc(void* argument) {
+    std::shared_ptr<CDownloadState> state;
+    {
+        std::unique_ptr<std::shared_ptr<CDownloadState>> handed(static_cast<std::shared_ptr<CDownloadState>*>(argument));
+        state = std::move(*handed);
+    }
+    DownloadFile(*state, state->m_strUrl, state->m_strFolder, state->m_timeoutMs);
+    // Cleared first, so that the dialog, handling the notice below, finds no
+    // worker and closes without a question.
+    state->m_bRunning.store(false, std::memory_order_release);
+    if (HWND window = state->m_hWindow.load()) PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+    return 0;
+}
