@@ -1,0 +1,231 @@
+#include "tests/download/download_harness.h"
+
+#include <commctrl.h>
+
+#include <cstring>
+#include <new>
+#include <thread>
+
+#include "download/download_dialog.h"
+#include "resources/languages/language_ids.h"
+#include "tests/support/dialog_driver.h"
+#include "tests/support/download_driver.h"
+#include "tests/support/temp_folder.h"
+#include "ui/resource_module.h"
+
+const wchar_t kFixtureDllName[] = L"DownloadFixture.dll";
+const wchar_t kFixtureDialogCaption[] = L"Download fixture";
+const wchar_t kFixtureQuestionCaption[] = L"Fixture: stop downloading?";
+const wchar_t kFixtureQuestionText[] = L"Fixture: do you want to stop the download?";
+const wchar_t kFixturePercentText[] = L"(percent)";
+const wchar_t kFixtureFileNameText[] = L"(file name)";
+
+namespace {
+
+constexpr DWORD kWindowTimeoutMs = 15000;
+constexpr DWORD kCloseTimeoutMs = 30000;
+constexpr DWORD kWorkerEndTimeoutMs = 60000;
+constexpr unsigned char kPoison = 0xA5;
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+// What the dialog's own thread saw of the run.
+struct RunContext {
+    std::mutex mutex;
+    std::shared_ptr<CDownloadState> state;
+    POINT topLeft{-1, -1};
+    std::wstring fileNameText;
+    std::wstring percentText;
+    int progress = -1;
+
+    std::shared_ptr<CDownloadState> State() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return state;
+    }
+};
+
+// The dialog as the program uses it, reporting what a test needs to know
+// from inside: the shared state once the worker was started, where the
+// window went, and its controls at the moment it was destroyed.
+class ObservedDownloadDlg : public CQVDownloadDlg {
+public:
+    explicit ObservedDownloadDlg(RunContext& context) : m_context(context) {}
+
+protected:
+    INT_PTR OnInitDialog() override {
+        const INT_PTR result = CQVDownloadDlg::OnInitDialog();
+        RECT rect{};
+        ::GetWindowRect(GetWindow(), &rect);
+        std::lock_guard<std::mutex> lock(m_context.mutex);
+        m_context.state = GetState();
+        m_context.topLeft = {rect.left, rect.top};
+        return result;
+    }
+
+    INT_PTR HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_DESTROY) {
+            wchar_t text[256] = {};
+            GetDlgItemTextW(window, IDC_DOWNLOAD_FILENAME, text, 256);
+            m_context.fileNameText = text;
+            GetDlgItemTextW(window, IDC_DOWNLOAD_PERCENT, text, 256);
+            m_context.percentText = text;
+            m_context.progress =
+                static_cast<int>(SendDlgItemMessageW(window, IDC_DOWNLOAD_PROGRESS, PBM_GETPOS, 0, 0));
+        }
+        return CQVDownloadDlg::HandleMessage(window, message, wParam, lParam);
+    }
+
+private:
+    RunContext& m_context;
+};
+
+}  // namespace
+
+bool DownloadUser::WaitForDialog() {
+    m_dialog = WaitForThreadDialog(
+        m_uiThread, [](HWND window) { return GetDlgItem(window, IDC_DOWNLOAD_PROGRESS) != nullptr; },
+        kWindowTimeoutMs);
+    if (!m_dialog) Fail("the download dialog did not appear");
+    return m_dialog != nullptr;
+}
+
+std::wstring DownloadUser::Text(int controlId) const { return DialogItemText(m_dialog, controlId); }
+
+bool DownloadUser::WaitForText(int controlId, const std::wstring& text) {
+    if (WaitUntil([&] { return Text(controlId) == text; }, kWindowTimeoutMs)) return true;
+    Fail("control " + std::to_string(controlId) + " never showed \"" + Narrow(text) + "\", last \"" +
+         Narrow(Text(controlId)) + "\"");
+    return false;
+}
+
+int DownloadUser::ProgressPosition() const {
+    DWORD_PTR position = 0;
+    if (!SendMessageTimeoutW(GetDlgItem(m_dialog, IDC_DOWNLOAD_PROGRESS), PBM_GETPOS, 0, 0, SMTO_NORMAL,
+                             kWindowTimeoutMs, &position))
+        return -1;
+    return static_cast<int>(position);
+}
+
+void DownloadUser::PressCancel() {
+    if (!PressButton(m_dialog, IDCANCEL)) Fail("the Cancel button could not be pressed");
+}
+
+HWND DownloadUser::WaitForQuestion() {
+    HWND question = WaitForThreadDialog(m_uiThread, IsMessageBox, kWindowTimeoutMs);
+    if (!question) {
+        Fail("the cancel question did not appear");
+        return nullptr;
+    }
+    if (WindowText(question) != kFixtureQuestionCaption) Fail("question caption: " + Narrow(WindowText(question)));
+    if (MessageBoxText(question) != kFixtureQuestionText) Fail("question text: " + Narrow(MessageBoxText(question)));
+    return question;
+}
+
+void DownloadUser::Answer(HWND question, int id) {
+    if (question && !PressButton(question, id)) Fail("the question could not be answered");
+}
+
+bool DownloadUser::WaitUntilHidden() {
+    if (WaitUntil([&] { return !IsWindowVisible(m_dialog); }, kWindowTimeoutMs)) return true;
+    Fail("the dialog stayed visible");
+    return false;
+}
+
+bool DownloadUser::WaitForWorkerEnd() {
+    const std::shared_ptr<CDownloadState> state = State();
+    if (state && state->m_hThread && WaitForSingleObject(state->m_hThread.get(), kWorkerEndTimeoutMs) == WAIT_OBJECT_0)
+        return true;
+    Fail("the worker did not end");
+    return false;
+}
+
+void DownloadUser::Fail(const std::string& what) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_failures.push_back(what);
+}
+
+std::vector<std::string> DownloadUser::Failures() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_failures;
+}
+
+DownloadOutcome RunDownloadDialog(const DownloadRun& run) {
+    CResourceModule::Instance(kFixtureDllName);
+    DownloadOutcome outcome;
+    RunContext context;
+    const DWORD uiThread = GetCurrentThreadId();
+    DownloadUser user(uiThread, [&context] { return context.State(); });
+    HANDLE modalDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+
+    std::thread userThread([&] {
+        if (run.user) run.user(user);
+        // The dialog has to close by itself by now. If it does not, the run
+        // is ended from outside, so the test reports instead of hanging.
+        if (WaitForSingleObject(modalDone, kCloseTimeoutMs) != WAIT_OBJECT_0) {
+            user.Fail("the dialog did not close");
+            do {
+                PostThreadMessageW(uiThread, WM_QUIT, 0, 0);
+            } while (WaitForSingleObject(modalDone, 1000) == WAIT_TIMEOUT);
+        }
+    });
+
+    // The dialog lives in storage of its own, overwritten once it is gone: a
+    // worker that still wrote to it would show there.
+    alignas(ObservedDownloadDlg) unsigned char storage[sizeof(ObservedDownloadDlg)];
+    {
+        DialogCreationLog log;
+        auto* dialog = new (storage) ObservedDownloadDlg(context);
+        dialog->SetDownloadInfo(run.url.c_str(), run.folder.c_str());
+        dialog->SetNetworkTimeout(run.timeoutMs);
+        outcome.modalResult = dialog->DoModal();
+        SetEvent(modalDone);
+        outcome.dialogLeftOnScreen = !VisibleThreadDialogs(uiThread).empty();
+        dialog->~ObservedDownloadDlg();
+        outcome.dialogsCreated = log.Titles();
+    }
+    std::memset(storage, kPoison, sizeof storage);
+    if (run.whileWorkerMayRun) run.whileWorkerMayRun(context.State());
+    userThread.join();
+    CloseHandle(modalDone);
+    // A quit message posted just as the dialog closed must not end the next run.
+    MSG stray;
+    while (PeekMessageW(&stray, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    if (run.afterDialog) run.afterDialog();
+
+    const std::shared_ptr<CDownloadState> state = context.State();
+    if (state && state->m_hThread) {
+        outcome.workerEnded = WaitForSingleObject(state->m_hThread.get(), kWorkerEndTimeoutMs) == WAIT_OBJECT_0;
+        GetExitCodeThread(state->m_hThread.get(), &outcome.workerExitCode);
+    }
+    outcome.dialogMemoryUntouched = true;
+    for (unsigned char byte : storage) outcome.dialogMemoryUntouched = outcome.dialogMemoryUntouched && byte == kPoison;
+    outcome.dialogPlacedAt20x20 = context.topLeft.x == 20 && context.topLeft.y == 20;
+    outcome.finalFileNameText = context.fileNameText;
+    outcome.finalPercentText = context.percentText;
+    outcome.finalProgressPosition = context.progress;
+    outcome.userFailures = user.Failures();
+    return outcome;
+}
+
+std::map<std::wstring, std::string> FolderFiles(const std::wstring& folder) {
+    std::map<std::wstring, std::string> files;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return files;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        std::string content;
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ReadFileBytes(folder + L"\\" + name, content);
+        files[name] = content;
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return files;
+}
+
+std::string PatternBody(size_t size, unsigned seed) {
+    std::string body(size, '\0');
+    for (size_t i = 0; i < size; ++i) body[i] = static_cast<char>((i * 131 + seed * 7 + (i >> 10)) & 0xFF);
+    return body;
+}

@@ -1,0 +1,101 @@
+#pragma once
+// Runs the download dialog the way the program does (construct,
+// SetDownloadInfo, DoModal, destroy) on the test's thread, while a "user"
+// thread plays a script against it. Afterwards it waits for the worker and
+// reports everything a test checks about how the run ended.
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "download/download_state.h"
+
+// Texts of the fixture language DLL (tests/download/download_fixture.rc).
+extern const wchar_t kFixtureDllName[];
+extern const wchar_t kFixtureDialogCaption[];
+extern const wchar_t kFixtureQuestionCaption[];
+extern const wchar_t kFixtureQuestionText[];
+extern const wchar_t kFixturePercentText[];
+extern const wchar_t kFixtureFileNameText[];
+
+class DownloadUser {
+public:
+    DownloadUser(DWORD uiThread, std::function<std::shared_ptr<CDownloadState>()> state)
+        : m_uiThread(uiThread), m_state(std::move(state)) {}
+
+    // Waits for the download dialog to be on the screen.
+    bool WaitForDialog();
+    HWND Dialog() const { return m_dialog; }
+    std::wstring Text(int controlId) const;
+    bool WaitForText(int controlId, const std::wstring& text);
+    int ProgressPosition() const;
+    // Presses the dialog's Cancel button.
+    void PressCancel();
+    // Waits for the cancel question; checks its caption and text.
+    HWND WaitForQuestion();
+    void Answer(HWND question, int id);
+    // Waits until the dialog is no longer visible.
+    bool WaitUntilHidden();
+    // Waits until the worker has ended.
+    bool WaitForWorkerEnd();
+
+    // The state shared by dialog and worker, once the worker was started.
+    std::shared_ptr<CDownloadState> State() const { return m_state(); }
+
+    void Fail(const std::string& what);
+    std::vector<std::string> Failures() const;
+
+private:
+    const DWORD m_uiThread;
+    std::function<std::shared_ptr<CDownloadState>()> m_state;
+    HWND m_dialog = nullptr;
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_failures;
+};
+
+struct DownloadRun {
+    std::wstring url;
+    std::wstring folder;
+    DWORD timeoutMs = 10000;
+    // Played on the user thread while the dialog runs; may be empty.
+    std::function<void(DownloadUser&)> user;
+    // Runs on the test's thread once the dialog object is gone, before the
+    // wait for the worker (opens a server's gate, say).
+    std::function<void()> afterDialog;
+    // Called right after the dialog object is gone, with the worker possibly
+    // still running, and the state it shares (null if none was started).
+    std::function<void(const std::shared_ptr<CDownloadState>&)> whileWorkerMayRun;
+};
+
+struct DownloadOutcome {
+    int32_t modalResult = -1;
+    // Dialog windows created on the test's thread: the download dialog first,
+    // then one per question or message box.
+    std::vector<std::wstring> dialogsCreated;
+    bool dialogLeftOnScreen = true;
+    bool dialogPlacedAt20x20 = false;
+    // The dialog's controls as they were when its window was destroyed.
+    std::wstring finalFileNameText;
+    std::wstring finalPercentText;
+    int finalProgressPosition = -1;
+    bool workerEnded = false;
+    DWORD workerExitCode = STILL_ACTIVE;
+    // The dialog object's memory, overwritten after its destruction, was
+    // never touched again by the worker.
+    bool dialogMemoryUntouched = false;
+    std::vector<std::string> userFailures;
+};
+
+DownloadOutcome RunDownloadDialog(const DownloadRun& run);
+
+// Files of a folder by name, with their content.
+std::map<std::wstring, std::string> FolderFiles(const std::wstring& folder);
+// A body of `size` bytes that differs at every offset from its neighbours.
+std::string PatternBody(size_t size, unsigned seed = 1);

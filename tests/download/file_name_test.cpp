@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "download/file_name.h"
+
+namespace {
+
+TEST(FileNameFromAddress, TakesTheLastPathPieceWithoutQueryOrFragment) {
+    struct Case {
+        const wchar_t* address;
+        const wchar_t* name;
+    };
+    const Case cases[] = {
+        {L"http://downloads.quorvel.example/files/setup.exe", L"setup.exe"},
+        {L"http://downloads.quorvel.example/files/setup-3.1/", L"setup-3.1"},
+        {L"http://downloads.quorvel.example/files/setup.exe?channel=beta", L"setup.exe"},
+        {L"http://downloads.quorvel.example/files/setup.exe#top", L"setup.exe"},
+        {L"http://downloads.quorvel.example/files/setup.exe?from=/mirror/other.zip", L"setup.exe"},
+        {L"http://downloads.quorvel.example/files/setup.exe#/a/b", L"setup.exe"},
+        {L"http://downloads.quorvel.example/files/Quorvel%20Setup.exe", L"Quorvel%20Setup.exe"},
+        {L"http://downloads.quorvel.example/files/..%5C..%5Cevil.exe", L"..%5C..%5Cevil.exe"},
+        {L"https://downloads.quorvel.example/a//b.zip", L"b.zip"},
+        {L"http://downloads.quorvel.example/files/setup.exe?", L"setup.exe"},
+        // As with a trailing slash, the piece before it names the file.
+        {L"http://downloads.quorvel.example/files/?id=7", L"files"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_STREQ(FileNameFromAddress(c.address), c.name) << c.address;
+    }
+}
+
+TEST(FileNameFromAddress, RefusesPiecesThatCouldLeaveTheFolderOrAreNoPlainFile) {
+    const wchar_t* const addresses[] = {
+        L"",
+        L"/",
+        L"http://downloads.quorvel.example/files/..",
+        L"http://downloads.quorvel.example/files/.",
+        L"http://downloads.quorvel.example/files/..\\..\\evil.exe",
+        L"http://downloads.quorvel.example/files/C:\\Windows\\evil.exe",
+        L"http://downloads.quorvel.example/files/setup.exe:hidden",
+        L"http://downloads.quorvel.example/files/CON",
+        L"http://downloads.quorvel.example/files/nul.exe",
+        L"http://downloads.quorvel.example/files/setup.exe.",
+    };
+    for (const wchar_t* address : addresses) {
+        EXPECT_STREQ(FileNameFromAddress(address), L"") << address;
+    }
+}
+
+TEST(IsUsableFileName, AcceptsPlainNamesOnly) {
+    struct Case {
+        const wchar_t* name;
+        bool usable;
+    };
+    const Case cases[] = {
+        {L"setup.exe", true},
+        {L"Quorvel-3.2.0 (x86).exe", true},
+        {L".hidden", true},
+        {L"...x", true},
+        {L"console.exe", true},
+        {L"COM10.txt", true},
+        {L"LPT.txt", true},
+        {L"n\u00e4me.exe", true},
+        {L"", false},
+        {L".", false},
+        {L"..", false},
+        {L"a\\b", false},
+        {L"a/b", false},
+        {L"c:x", false},
+        {L"a<b", false},
+        {L"a>b", false},
+        {L"a\"b", false},
+        {L"a|b", false},
+        {L"a?b", false},
+        {L"a*b", false},
+        {L"tab\there", false},
+        {L"line\nbreak", false},
+        {L"trailing.", false},
+        {L"trailing ", false},
+        {L"CON", false},
+        {L"con.txt", false},
+        {L"Nul", false},
+        {L"nul .txt", false},
+        {L"AUX.tar.gz", false},
+        {L"PRN", false},
+        {L"COM1", false},
+        {L"lpt9.bin", false},
+        {L"COM\u00b9", false},
+        {L"CONIN$", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsUsableFileName(c.name), c.usable) << '"' << testing::PrintToString(std::wstring(c.name)) << '"';
+    }
+    EXPECT_FALSE(IsUsableFileName(nullptr));
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include "download/partial_file.h"
+#include "tests/download/download_harness.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using Files = std::map<std::wstring, std::string>;
+
+TEST(PartialFile, CommitReplacesTheTargetInOneStep) {
+    TempFolder folder;
+    ASSERT_TRUE(WriteFileBytes(folder / L"setup.exe", "old release"));
+    CPartialFile file;
+    ASSERT_TRUE(file.Create(folder.path().c_str()));
+    ASSERT_TRUE(file.Write("new ", 4));
+    ASSERT_TRUE(file.Write("release", 7));
+    // Until the commit, the earlier file is what the target name shows.
+    EXPECT_EQ(FolderFiles(folder.path()).size(), 2u);
+    EXPECT_EQ(FolderFiles(folder.path())[L"setup.exe"], "old release");
+    ASSERT_TRUE(file.Commit((folder / L"setup.exe").c_str()));
+    EXPECT_EQ(FolderFiles(folder.path()), (Files{{L"setup.exe", "new release"}}));
+    EXPECT_STREQ(file.TempPath(), L"");
+}
+
+TEST(PartialFile, DiscardAndDestructionLeaveOnlyWhatWasThereBefore) {
+    TempFolder folder;
+    ASSERT_TRUE(WriteFileBytes(folder / L"setup.exe", "old release"));
+    {
+        CPartialFile file;
+        ASSERT_TRUE(file.Create(folder.path().c_str()));
+        ASSERT_TRUE(file.Write("partial", 7));
+    }
+    EXPECT_EQ(FolderFiles(folder.path()), (Files{{L"setup.exe", "old release"}}));
+    CPartialFile file;
+    ASSERT_TRUE(file.Create(folder.path().c_str()));
+    file.Discard();
+    EXPECT_FALSE(file.Write("x", 1));
+    EXPECT_EQ(FolderFiles(folder.path()), (Files{{L"setup.exe", "old release"}}));
+}
+
+TEST(PartialFile, EachDownloadGetsATemporaryNameOfItsOwn) {
+    TempFolder folder;
+    CPartialFile first;
+    CPartialFile second;
+    ASSERT_TRUE(first.Create(folder.path().c_str()));
+    ASSERT_TRUE(second.Create(folder.path().c_str()));
+    EXPECT_STRNE(first.TempPath(), second.TempPath());
+}
+
+TEST(PartialFile, FailsWithoutTouchingAnythingWhereItCannotWrite) {
+    TempFolder folder;
+    ASSERT_TRUE(CreateDirectoryW((folder / L"setup.exe").c_str(), nullptr));
+    CPartialFile file;
+    EXPECT_FALSE(file.Create((folder / L"missing").c_str()));
+    EXPECT_STREQ(file.TempPath(), L"");
+    // A folder in the way of the target: the commit fails and cleans up.
+    ASSERT_TRUE(file.Create(folder.path().c_str()));
+    ASSERT_TRUE(file.Write("data", 4));
+    EXPECT_FALSE(file.Commit((folder / L"setup.exe").c_str()));
+    EXPECT_EQ(FolderFiles(folder.path()), (Files{{L"setup.exe", ""}}));
+    EXPECT_TRUE(GetFileAttributesW((folder / L"setup.exe").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
