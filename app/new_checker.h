@@ -12,3 +12,7 @@ public:
     // checker started every day still reaches the server every two days.
     bool CheckForUpdate(int64_t lastCheckTime);
 };
+
+// CheckForUpdate with its clock, check address and network time-out handed
+// in, so that tests can pin the time and keep a stalled server short.
+bool RunUpdateCheck(int64_t lastCheckTime, int64_t now, const wchar_t* checkAddress, uint32_t timeoutMs);

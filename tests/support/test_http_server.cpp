@@ -150,6 +150,20 @@ bool TestHttpServer::WaitForRequests(size_t count, DWORD timeoutMs) const {
 
 void TestHttpServer::OpenGate() { SetEvent(m_gateEvent); }
 
+size_t TestHttpServer::OpenConnectionCount() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_openSockets.size();
+}
+
+bool TestHttpServer::WaitForConnectionsClosed(DWORD timeoutMs) const {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    for (;;) {
+        if (OpenConnectionCount() == 0) return true;
+        if (GetTickCount64() >= deadline) return false;
+        Sleep(5);
+    }
+}
+
 void TestHttpServer::AcceptLoop() {
     for (;;) {
         SOCKET client = accept(m_listener, nullptr, nullptr);
@@ -219,12 +233,30 @@ void TestHttpServer::Serve(SOCKET client) {
     closesocket(client);
 }
 
+namespace {
+
+// Wine's WinINet reads http_proxy with ucrtbase's getenv, whose copy of the
+// environment is taken at its first use and never again from the process's
+// block: without this, every proxy after the first of a process would be
+// ignored and requests would go to a server that has gone.
+void SetUcrtEnvironment(const char* name, const char* value) {
+    HMODULE ucrt = GetModuleHandleW(L"ucrtbase.dll");
+    if (!ucrt) return;
+    using PutEnv = int(__cdecl*)(const char*, const char*);
+    FARPROC put = GetProcAddress(ucrt, "_putenv_s");
+    if (put) reinterpret_cast<PutEnv>(reinterpret_cast<void (*)()>(put))(name, value);
+}
+
+}  // namespace
+
 UseProxy::UseProxy(const std::string& address) {
     SetEnvironmentVariableA("http_proxy", address.c_str());
     _putenv_s("http_proxy", address.c_str());
+    SetUcrtEnvironment("http_proxy", address.c_str());
 }
 
 UseProxy::~UseProxy() {
     SetEnvironmentVariableA("http_proxy", nullptr);
     _putenv_s("http_proxy", "");
+    SetUcrtEnvironment("http_proxy", "");
 }

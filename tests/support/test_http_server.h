@@ -73,6 +73,12 @@ public:
     bool WaitForRequests(size_t count, DWORD timeoutMs) const;
     // Lets responses held with holdAfterCut send the rest of their body.
     void OpenGate();
+    // Connections accepted and not yet closed by the client (stalled ones
+    // stay open until the server stops).
+    size_t OpenConnectionCount() const;
+    // Waits until every connection has been closed by the client, or the
+    // time-out: how a test sees that the program closed its handles.
+    bool WaitForConnectionsClosed(DWORD timeoutMs) const;
 
 private:
     void AcceptLoop();
