@@ -31,6 +31,13 @@ ruz_build() {
     wineboot -i >/dev/null 2>&1
     wineserver -w
   fi
+  if [ ! -f "$WINEPREFIX/.ruz-unmanaged" ]; then
+    # Xvfb has no window manager; windows that wait for one to confirm their
+    # destruction cost two seconds each. Wine then manages them itself.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
+    wineserver -w
+    touch "$WINEPREFIX/.ruz-unmanaged"
+  fi
 }
 
 # One persistent wine server and Wine's background programs, started detached
