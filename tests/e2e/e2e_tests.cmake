@@ -1,6 +1,6 @@
 add_library(ruz_user_driver STATIC ${CMAKE_CURRENT_LIST_DIR}/user_driver.cpp)
 ruz_target(ruz_user_driver)
-target_link_libraries(ruz_user_driver PUBLIC ruz_test_support user32 gdi32)
+target_link_libraries(ruz_user_driver PUBLIC ruz_test_support user32 comctl32)
 
 # The user of the demo and of the reliability run: a Win32 program of its own
 # that starts RUZoridi.exe and answers its windows.

@@ -1,8 +1,8 @@
 // Starts RUZoridi.exe and plays its user through one update round: answers
 // the question with Yes, chooses the download folder, and either lets the
 // download finish or cancels it half-way and confirms. With --shots it takes a
-// screenshot at each step: the question, the folder browser, the download
-// half-way.
+// screenshot at each step (see RequestScreenshot): the question, the folder
+// browser, the download half-way.
 //
 //   play_user <RUZoridi.exe> <download folder> [--shots <folder>] [--cancel-at <percent>]
 //
@@ -39,7 +39,7 @@ int wmain(int argc, wchar_t** argv) {
         else if (std::wstring(argv[i]) == L"--cancel-at") cancelAt = _wtoi(argv[i + 1]);
     }
     auto shoot = [&](const wchar_t* name) {
-        if (!shots.empty()) SaveScreenshot(shots + L"\\" + name);
+        if (!shots.empty()) RequestScreenshot(shots + L"\\" + name, 15000);
     };
 
     std::wstring commandLine = L"\"" + program + L"\"";
@@ -58,13 +58,14 @@ int wmain(int argc, wchar_t** argv) {
     HWND question = WaitForMessageBox(pid, 120000);
     if (!question) return Fail("the question did not appear");
     std::wprintf(L"question: %ls\n", MessageBoxText(question).c_str());
-    shoot(L"1-question.bmp");
+    shoot(L"1-question.png");
     PressButton(question, IDYES);
 
     HWND browser = WaitForDialogWithChild(pid, L"SysTreeView32", 30000);
     if (!browser) return Fail("the folder browser did not appear");
-    shoot(L"2-folder-browser.bmp");
-    if (!ChooseFolder(browser, pid, folder)) return Fail("the folder could not be chosen");
+    if (!ChooseFolder(browser, pid, folder, false)) return Fail("the folder could not be chosen");
+    shoot(L"2-folder-browser.png");
+    PressButton(browser, IDOK);
 
     HWND download = WaitForDialogWithChild(pid, L"msctls_progress32", 30000);
     if (!download) return Fail("the download dialog did not appear");
@@ -77,7 +78,7 @@ int wmain(int argc, wchar_t** argv) {
         std::wprintf(L"cancel question: %ls\n", MessageBoxText(confirm).c_str());
         PressButton(confirm, IDYES);
     } else if (WaitForPercent(download, 40, 120000)) {
-        shoot(L"3-download.bmp");
+        shoot(L"3-download.png");
     }
     if (!WaitForWindowGone(download, 300000)) return Fail("the download did not end");
     DWORD exitCode = 1;

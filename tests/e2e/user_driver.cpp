@@ -1,5 +1,6 @@
 #include "tests/e2e/user_driver.h"
 
+#include <commctrl.h>
 #include <shlobj.h>
 
 #include "tests/support/dialog_driver.h"
@@ -63,22 +64,76 @@ HWND WaitForDialogWithChild(DWORD pid, const wchar_t* childClass, DWORD timeoutM
     return found;
 }
 
-bool ChooseFolder(HWND browser, DWORD pid, const std::wstring& folder) {
-    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid);
-    if (!process) return false;
-    const SIZE_T bytes = (folder.size() + 1) * sizeof(wchar_t);
-    void* remote = VirtualAllocEx(process, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    bool ok = remote && WriteProcessMemory(process, remote, folder.c_str(), bytes, nullptr);
-    if (ok) {
-        DWORD_PTR result = 0;
-        ok = SendMessageTimeoutW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(remote),
-                                 SMTO_ABORTIFHUNG, 10000, &result) != 0;
-        if (ok) PressButton(browser, IDOK);
+namespace {
+
+// Memory in another process, for messages whose arguments point at data.
+class RemoteBuffer {
+public:
+    RemoteBuffer(HANDLE process, SIZE_T bytes)
+        : m_process(process), m_address(VirtualAllocEx(process, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)) {}
+    ~RemoteBuffer() {
+        if (m_address) VirtualFreeEx(m_process, m_address, 0, MEM_RELEASE);
     }
-    // The browser has read the path by the time the send returned.
-    if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    RemoteBuffer(const RemoteBuffer&) = delete;
+    RemoteBuffer& operator=(const RemoteBuffer&) = delete;
+    void* get() const { return m_address; }
+    bool Write(const void* data, SIZE_T bytes, SIZE_T offset = 0) const {
+        return m_address && WriteProcessMemory(m_process, static_cast<char*>(m_address) + offset, data, bytes, nullptr);
+    }
+    bool Read(void* data, SIZE_T bytes, SIZE_T offset = 0) const {
+        return m_address && ReadProcessMemory(m_process, static_cast<char*>(m_address) + offset, data, bytes, nullptr);
+    }
+
+private:
+    HANDLE m_process;
+    void* m_address;
+};
+
+// The text of the tree item that the browser has selected.
+std::wstring SelectedItemText(HWND browser, HANDLE process) {
+    ChildSearch search{0, L"SysTreeView32", nullptr};
+    EnumChildWindows(browser, HasChildOfClass, reinterpret_cast<LPARAM>(&search));
+    if (!search.found) return L"";
+    const LRESULT item = SendMessageW(search.found, TVM_GETNEXTITEM, TVGN_CARET, 0);
+    if (!item) return L"";
+    constexpr int kChars = 260;
+    RemoteBuffer remote(process, sizeof(TVITEMW) + kChars * sizeof(wchar_t));
+    TVITEMW query = {};
+    query.mask = TVIF_TEXT;
+    query.hItem = reinterpret_cast<HTREEITEM>(item);
+    query.pszText = reinterpret_cast<wchar_t*>(static_cast<char*>(remote.get()) + sizeof(TVITEMW));
+    query.cchTextMax = kChars;
+    wchar_t text[kChars] = {};
+    if (!remote.Write(&query, sizeof query) ||
+        !SendMessageW(search.found, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(remote.get())) ||
+        !remote.Read(text, sizeof text - sizeof(wchar_t), sizeof(TVITEMW)))
+        return L"";
+    return text;
+}
+
+}  // namespace
+
+bool ChooseFolder(HWND browser, DWORD pid, const std::wstring& folder, bool confirm) {
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (!process) return false;
+    const std::wstring leaf = folder.substr(folder.find_last_of(L"\\/") + 1);
+    bool selected = false;
+    {
+        RemoteBuffer path(process, (folder.size() + 1) * sizeof(wchar_t));
+        if (path.Write(folder.c_str(), (folder.size() + 1) * sizeof(wchar_t))) {
+            // A browser that is still filling its tree may let the first
+            // selection go; ask again until the tree shows the folder.
+            selected = WaitFor(15000, [&] {
+                DWORD_PTR result = 0;
+                SendMessageTimeoutW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(path.get()),
+                                    SMTO_ABORTIFHUNG, 10000, &result);
+                return lstrcmpiW(SelectedItemText(browser, process).c_str(), leaf.c_str()) == 0;
+            });
+        }
+    }
     CloseHandle(process);
-    return ok;
+    if (selected && confirm) PressButton(browser, IDOK);
+    return selected;
 }
 
 bool WaitForPercent(HWND dialog, int percent, DWORD timeoutMs) {
@@ -92,44 +147,15 @@ bool WaitForPercent(HWND dialog, int percent, DWORD timeoutMs) {
     return reached;
 }
 
-bool SaveScreenshot(const std::wstring& path) {
-    const int width = GetSystemMetrics(SM_CXSCREEN);
-    const int height = GetSystemMetrics(SM_CYSCREEN);
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    bool ok = false;
-    if (bitmap) {
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
-        SelectObject(memory, old);
-        const DWORD rowBytes = ((static_cast<DWORD>(width) * 3 + 3) / 4) * 4;
-        const DWORD imageBytes = rowBytes * static_cast<DWORD>(height);
-        BITMAPFILEHEADER file = {};
-        file.bfType = 0x4D42;
-        file.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
-        file.bfSize = file.bfOffBits + imageBytes;
-        HANDLE out = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        if (out != INVALID_HANDLE_VALUE) {
-            DWORD written = 0;
-            ok = WriteFile(out, &file, sizeof file, &written, nullptr) &&
-                 WriteFile(out, &info.bmiHeader, sizeof(BITMAPINFOHEADER), &written, nullptr) &&
-                 WriteFile(out, bits, imageBytes, &written, nullptr);
-            CloseHandle(out);
-        }
-        DeleteObject(bitmap);
-    }
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return ok;
+bool RequestScreenshot(const std::wstring& path, DWORD timeoutMs) {
+    const std::wstring request = path + L".request";
+    HANDLE file = CreateFileW(request.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    return WaitFor(timeoutMs, [&] {
+        return GetFileAttributesW(request.c_str()) == INVALID_FILE_ATTRIBUTES &&
+               GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    });
 }
 
 }  // namespace user_driver

@@ -153,7 +153,7 @@ TEST_F(Decision, QuestionNamesProductVersionAndEdition) {
 }
 
 // Answers the question with Yes, then handles the folder browser: cancels it,
-// or selects `folder` the way the shell's own callback does and confirms.
+// or selects `folder` and confirms.
 class QuestionAndBrowser {
 public:
     explicit QuestionAndBrowser(std::wstring folder)
@@ -166,8 +166,7 @@ public:
               if (m_folder.empty()) {
                   PressButton(browser, IDCANCEL);
               } else {
-                  SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(m_folder.c_str()));
-                  PressButton(browser, IDOK);
+                  user_driver::ChooseFolder(browser, kPid, m_folder);
               }
           }) {}
     ~QuestionAndBrowser() { Finish(); }
