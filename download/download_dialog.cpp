@@ -11,6 +11,29 @@ namespace {
 
 constexpr DWORD kWorkerWaitMs = 3000;
 
+// On the percentage control. The worker sets its text after every 1 KiB
+// chunk and waits for each of these sends; a hundred chunks in a row carry the
+// same text. Setting the same text again is answered at once, without storing
+// it anew and repainting the control. The control's own procedure is kept in
+// its GWLP_USERDATA, which static controls leave to the program: reading it
+// costs nothing, where a window property would cost a trip to the window
+// server on every message.
+LRESULT CALLBACK SkipSameText(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto original = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(control, GWLP_USERDATA));
+    if (message == WM_SETTEXT && lParam) {
+        wchar_t shown[32] = {};
+        const LRESULT length = CallWindowProcW(original, control, WM_GETTEXT, 32, reinterpret_cast<LPARAM>(shown));
+        if (length < 31 && lstrcmpW(shown, reinterpret_cast<const wchar_t*>(lParam)) == 0) return TRUE;
+    }
+    return CallWindowProcW(original, control, message, wParam, lParam);
+}
+
+void InstallSkipSameText(HWND control) {
+    if (!control || GetWindowLongPtrW(control, GWLP_USERDATA)) return;
+    SetWindowLongPtrW(control, GWLP_USERDATA, GetWindowLongPtrW(control, GWLP_WNDPROC));
+    SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SkipSameText));
+}
+
 // Waits for the worker thread, serving the messages that it sends meanwhile.
 // An update it sent just before the window went away would otherwise keep
 // it waiting for this thread, and this thread for it, for the whole time.
@@ -46,6 +69,7 @@ INT_PTR CQVDownloadDlg::OnInitDialog() {
     // The size comes from the template; the window keeps its place in the Z
     // order and is not made top-most.
     SetWindowPos(m_hWnd, nullptr, 20, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    InstallSkipSameText(GetDlgItem(m_hWnd, IDC_DOWNLOAD_PERCENT));
 
     LetGoOfWorker();
     m_state = std::make_shared<CDownloadState>(m_strUrl, m_strFolder);
