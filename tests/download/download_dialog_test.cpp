@@ -248,14 +248,16 @@ HttpResponse HeldAfter(const std::string& body, size_t cut) {
 TEST(DownloadDialog, CancelAsksFirstAndYesKeepsNothingWhileNoGoesOn) {
     struct Case {
         const char* label;
-        bool closeBox;  // the title bar's close box rather than the Cancel button
+        bool closeBox;       // the title bar's close box rather than the Cancel button
+        bool pressAgain;     // Cancel pressed again while the question is open
         int answer;
     };
     const Case cases[] = {
-        {"button, Yes", false, IDYES},
-        {"close box, Yes", true, IDYES},
-        {"button, No", false, IDNO},
-        {"close box, No", true, IDNO},
+        {"button, Yes", false, false, IDYES},
+        {"close box, Yes", true, false, IDYES},
+        {"button, No", false, false, IDNO},
+        {"close box, No", true, false, IDNO},
+        {"pressed twice, No", false, true, IDNO},
     };
     const std::string body = PatternBody(400 * 1024, 3);
     for (const Case& c : cases) {
@@ -271,9 +273,17 @@ TEST(DownloadDialog, CancelAsksFirstAndYesKeepsNothingWhileNoGoesOn) {
             if (!user.WaitForDialog() || !user.WaitForText(IDC_DOWNLOAD_PERCENT, L"25%")) return;
             if (user.Text(IDC_DOWNLOAD_FILENAME) != L"setup.exe") user.Fail("file name not shown");
             if (user.ProgressPosition() != 25) user.Fail("bar not at 25");
+            // Return and Escape are dropped: neither ends nor cancels the
+            // download (Return would end the dialog with result 0, Escape would
+            // ask a question before the one asked below).
+            HWND focus = GetDlgItem(user.Dialog(), IDCANCEL);
+            PostMessageW(focus, WM_KEYDOWN, VK_RETURN, 0);
+            PostMessageW(focus, WM_KEYDOWN, VK_ESCAPE, 0);
             if (c.closeBox) PostMessageW(user.Dialog(), WM_CLOSE, 0, 0);
             else user.PressCancel();
             HWND question = user.WaitForQuestion();
+            // One question at a time: this press is ignored, not asked again.
+            if (c.pressAgain) user.PressCancel();
             server.OpenGate();
             user.Answer(question, c.answer);
             if (c.answer == IDYES) user.WaitUntilHidden();
