@@ -33,3 +33,15 @@ set_tests_properties(download_drives_mount PROPERTIES FIXTURES_SETUP download_dr
 add_test(NAME download_drives_unmount
   COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/scratch_drives.sh unmount ${DOWNLOAD_DRIVES_DIR} ${WINE_PREFIX})
 set_tests_properties(download_drives_unmount PROPERTIES FIXTURES_CLEANUP download_drives)
+
+# The benchmark program behind tools/bench download; built, never run as a test.
+add_executable(download_bench download_bench.cpp download_program.rc)
+ruz_target(download_bench)
+target_link_libraries(download_bench PRIVATE ruz_download wininet)
+target_link_options(download_bench PRIVATE -municode)
+set_target_properties(download_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin/download_bench)
+add_dependencies(download_bench lang_QVRes_ENU)
+add_custom_command(TARGET download_bench POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/tests/bin/download_bench/Language
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PACKAGE_DIR}/Language/QVRes_ENU.dll
+          ${CMAKE_BINARY_DIR}/tests/bin/download_bench/Language/QVRes_ENU.dll)
