@@ -8,7 +8,7 @@ endif()
 # Debian's enforce-use-stl patch makes tinyxml.h define TIXML_USE_STL. That
 # brings <iostream> into every file that includes the header, and with its
 # static initialiser libstdc++'s whole stream and locale machinery into the
-# executable: 176 KB became 1.19 MB. The spec's calls need no STL, so the
+# executable: 176 KB became 1.19 MB. The manifest reader needs no STL, so the
 # library is built from a copy whose header leaves the choice to us (off).
 # Debian's other patches (the two CVE fixes, entity encoding) are kept: they
 # live in the .cpp files, which are copied unchanged.
