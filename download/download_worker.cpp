@@ -122,8 +122,9 @@ private:
 };
 
 // Copies the body into `file` in chunks of 1024 bytes. False when the
-// user cancelled, a write failed, or the body stopped before its announced
-// length: a failed read or an empty one means nothing more will come.
+// user cancelled, a write failed, or the body does not match its announced
+// length: a failed read or an empty one before the end means nothing more
+// will come, and more than announced means the length was wrong.
 bool Transfer(const CDownloadState& state, HINTERNET request, int total, CPartialFile& file,
               CProgressDisplay& progress) {
     char buffer[kChunkBytes];

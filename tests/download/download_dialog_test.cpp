@@ -10,8 +10,6 @@
 
 namespace {
 
-using Files = std::map<std::wstring, std::string>;
-
 const std::string kHost = "http://downloads.quorvel.example";
 const std::string kEarlier = "the release downloaded last time";
 
@@ -205,6 +203,7 @@ TEST(DownloadDialog, WorkerThatFailsAtOnceClosesTheDialogWithoutAMessage) {
     const std::wstring addresses[] = {
         Wide("http://127.0.0.1:" + std::to_string(closedPort) + "/files/setup.exe"),
         L"setup.exe",
+        L"ftp://downloads.quorvel.example/files/setup.exe",
         L"",
         L"   ",
     };
@@ -219,6 +218,26 @@ TEST(DownloadDialog, WorkerThatFailsAtOnceClosesTheDialogWithoutAMessage) {
         EXPECT_TRUE(FolderFiles(folder.path()).empty());
         EXPECT_EQ(outcome.finalFileNameText, kFixtureFileNameText);
     }
+}
+
+TEST(DownloadDialog, SecureAddressIsFetchedOnlyThroughAnEncryptedTunnel) {
+    TestHttpServer server([](const HttpRequest&) { return HttpResponse::Status(502, "Bad Gateway"); });
+    UseProxy proxy(server.Address());
+    TempFolder folder;
+    DownloadRun run;
+    run.url = L"https://downloads.quorvel.example/files/setup.exe";
+    run.folder = folder.path();
+    const DownloadOutcome outcome = RunDownloadDialog(run);
+
+    ExpectClosedQuietly(outcome);
+    // The proxy is asked for a tunnel to port 443; nothing goes out in plain text.
+    const std::vector<HttpRequest> requests = server.Requests();
+    ASSERT_FALSE(requests.empty());
+    for (const HttpRequest& request : requests) {
+        EXPECT_EQ(request.method, "CONNECT");
+        EXPECT_NE(request.requestLine.find("downloads.quorvel.example:443"), std::string::npos) << request.requestLine;
+    }
+    EXPECT_TRUE(FolderFiles(folder.path()).empty());
 }
 
 TEST(DownloadDialog, FolderThatDoesNotExistGetsNothing) {
@@ -389,6 +408,30 @@ TEST(DownloadDialog, GivesUpOnAWorkerStuckInTheNetworkWhichThenEndsWithoutTouchi
     // Meanwhile: the earlier file and the worker's unfinished temporary file.
     EXPECT_EQ(filesMeanwhile, 2u);
     // Once freed, the worker found itself let go of and kept nothing.
+    EXPECT_EQ(FolderFiles(folder.path()), (Files{{L"setup.exe", kEarlier}}));
+}
+
+TEST(DownloadDialog, DialogEndedFromOutsideStopsItsWorkerWhichKeepsNothing) {
+    const std::string body = PatternBody(64 * 1024, 10);
+    TestHttpServer server([&](const HttpRequest&) { return HeldAfter(body, 8 * 1024); });
+    UseProxy proxy(server.Address());
+    TempFolder folder;
+    ASSERT_TRUE(WriteFileBytes(folder / L"setup.exe", kEarlier));
+    DownloadRun run;
+    run.url = Wide(kHost + "/files/setup.exe");
+    run.folder = folder.path();
+    run.timeoutMs = 600000;
+    const DWORD uiThread = GetCurrentThreadId();
+    run.user = [&](DownloadUser& user) {
+        // No question, no answer: the thread's quit message ends the dialog.
+        if (user.WaitForDialog() && user.WaitForText(IDC_DOWNLOAD_PERCENT, L"12%"))
+            PostThreadMessageW(uiThread, WM_QUIT, 0, 0);
+    };
+    // The rest of the body arrives only after the dialog is gone.
+    run.afterDialog = [&] { server.OpenGate(); };
+    const DownloadOutcome outcome = RunDownloadDialog(run);
+
+    ExpectClosedQuietly(outcome);
     EXPECT_EQ(FolderFiles(folder.path()), (Files{{L"setup.exe", kEarlier}}));
 }
 

@@ -8,8 +8,6 @@
 
 namespace {
 
-using Files = std::map<std::wstring, std::string>;
-
 const std::string kAddress = "http://downloads.quorvel.example/files/setup.exe";
 const std::string kEarlier = "the release downloaded last time";
 

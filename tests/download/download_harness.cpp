@@ -208,8 +208,18 @@ DownloadOutcome RunDownloadDialog(const DownloadRun& run) {
     return outcome;
 }
 
-std::map<std::wstring, std::string> FolderFiles(const std::wstring& folder) {
-    std::map<std::wstring, std::string> files;
+void PrintTo(const Content& content, std::ostream* out) {
+    if (content.bytes.size() <= 64) {
+        *out << '"' << content.bytes << '"';
+        return;
+    }
+    uint32_t hash = 2166136261u;
+    for (unsigned char byte : content.bytes) hash = (hash ^ byte) * 16777619u;
+    *out << content.bytes.size() << " bytes, FNV-1a " << std::hex << hash << std::dec;
+}
+
+Files FolderFiles(const std::wstring& folder) {
+    Files files;
     WIN32_FIND_DATAW data;
     HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return files;
@@ -218,7 +228,7 @@ std::map<std::wstring, std::string> FolderFiles(const std::wstring& folder) {
         if (name == L"." || name == L"..") continue;
         std::string content;
         if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ReadFileBytes(folder + L"\\" + name, content);
-        files[name] = content;
+        files[name] = Content(content);
     } while (FindNextFileW(find, &data));
     FindClose(find);
     return files;

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -95,7 +96,20 @@ struct DownloadOutcome {
 
 DownloadOutcome RunDownloadDialog(const DownloadRun& run);
 
+// A file's bytes; a failing comparison prints their size and a fingerprint
+// rather than all of them.
+struct Content {
+    Content() = default;
+    Content(std::string text) : bytes(std::move(text)) {}  // NOLINT: implicit, compares with plain text
+    Content(const char* text) : bytes(text) {}            // NOLINT
+    friend bool operator==(const Content& a, const Content& b) { return a.bytes == b.bytes; }
+    friend bool operator!=(const Content& a, const Content& b) { return a.bytes != b.bytes; }
+    std::string bytes;
+};
+void PrintTo(const Content& content, std::ostream* out);
+
+using Files = std::map<std::wstring, Content>;
 // Files of a folder by name, with their content.
-std::map<std::wstring, std::string> FolderFiles(const std::wstring& folder);
+Files FolderFiles(const std::wstring& folder);
 // A body of `size` bytes that differs at every offset from its neighbours.
 std::string PatternBody(size_t size, unsigned seed = 1);

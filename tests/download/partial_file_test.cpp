@@ -6,8 +6,6 @@
 
 namespace {
 
-using Files = std::map<std::wstring, std::string>;
-
 TEST(PartialFile, CommitReplacesTheTargetInOneStep) {
     TempFolder folder;
     ASSERT_TRUE(WriteFileBytes(folder / L"setup.exe", "old release"));
