@@ -15,29 +15,6 @@ const std::string kEarlier = "the release downloaded last time";
 
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
-std::string Join(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
-}
-
-// What every run must show, whatever became of the download: the dialog
-// opened at (20, 20), closed with result 1, showed no message besides the
-// expected questions and left none behind; the worker ended with code 0 and
-// never touched the dialog once the dialog had let go of it.
-void ExpectClosedQuietly(const DownloadOutcome& outcome, size_t questions = 0) {
-    EXPECT_EQ(outcome.modalResult, 1);
-    ASSERT_FALSE(outcome.dialogsCreated.empty()) << "the dialog never opened";
-    EXPECT_EQ(outcome.dialogsCreated.front(), kFixtureDialogCaption);
-    EXPECT_EQ(outcome.dialogsCreated.size(), 1 + questions) << "message boxes were shown";
-    EXPECT_FALSE(outcome.dialogLeftOnScreen);
-    EXPECT_TRUE(outcome.dialogPlacedAt20x20);
-    EXPECT_TRUE(outcome.workerEnded);
-    EXPECT_EQ(outcome.workerExitCode, 0u);
-    EXPECT_TRUE(outcome.dialogMemoryUntouched);
-    EXPECT_TRUE(outcome.userFailures.empty()) << Join(outcome.userFailures);
-}
-
 TEST(DownloadDialog, SavesTheReleaseUnderTheLastPieceOfTheFinalAddress) {
     struct Case {
         const char* label;

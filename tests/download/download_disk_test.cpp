@@ -26,15 +26,6 @@ bool IsSmallDrive(const wchar_t* root) {
            total.QuadPart <= 1024 * 1024;
 }
 
-void ExpectClosedQuietly(const DownloadOutcome& outcome) {
-    EXPECT_EQ(outcome.modalResult, 1);
-    EXPECT_EQ(outcome.dialogsCreated.size(), 1u) << "message boxes were shown";
-    EXPECT_FALSE(outcome.dialogLeftOnScreen);
-    EXPECT_TRUE(outcome.workerEnded);
-    EXPECT_EQ(outcome.workerExitCode, 0u);
-    EXPECT_TRUE(outcome.dialogMemoryUntouched);
-}
-
 TEST(DownloadDisk, DiskThatFillsUpKeepsTheEarlierFileAndNoPartOfTheNewOne) {
     if (!SkipReason().empty() || !IsSmallDrive(L"V:\\")) GTEST_SKIP() << "no small scratch drive V:: " << SkipReason();
     struct Case {

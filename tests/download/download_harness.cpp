@@ -1,6 +1,7 @@
 #include "tests/download/download_harness.h"
 
 #include <commctrl.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <new>
@@ -206,6 +207,21 @@ DownloadOutcome RunDownloadDialog(const DownloadRun& run) {
     outcome.finalProgressPosition = context.progress;
     outcome.userFailures = user.Failures();
     return outcome;
+}
+
+void ExpectClosedQuietly(const DownloadOutcome& outcome, size_t questions) {
+    EXPECT_EQ(outcome.modalResult, 1);
+    ASSERT_FALSE(outcome.dialogsCreated.empty()) << "the dialog never opened";
+    EXPECT_EQ(outcome.dialogsCreated.front(), kFixtureDialogCaption);
+    EXPECT_EQ(outcome.dialogsCreated.size(), 1 + questions) << "message boxes were shown";
+    EXPECT_FALSE(outcome.dialogLeftOnScreen);
+    EXPECT_TRUE(outcome.dialogPlacedAt20x20);
+    EXPECT_TRUE(outcome.workerEnded);
+    EXPECT_EQ(outcome.workerExitCode, 0u);
+    EXPECT_TRUE(outcome.dialogMemoryUntouched);
+    std::string failures;
+    for (const std::string& failure : outcome.userFailures) failures += failure + "\n";
+    EXPECT_TRUE(outcome.userFailures.empty()) << failures;
 }
 
 void PrintTo(const Content& content, std::ostream* out) {

@@ -96,6 +96,12 @@ struct DownloadOutcome {
 
 DownloadOutcome RunDownloadDialog(const DownloadRun& run);
 
+// What every run must show, whatever became of the download: the dialog
+// opened at (20, 20), closed with result 1, showed no message besides the
+// expected cancel questions and left none behind; the worker ended with code
+// 0 and never touched the dialog once the dialog had let go of it.
+void ExpectClosedQuietly(const DownloadOutcome& outcome, size_t questions = 0);
+
 // A file's bytes; a failing comparison prints their size and a fingerprint
 // rather than all of them.
 struct Content {
