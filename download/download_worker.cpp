@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/handle.h"
+#include "base/http_get.h"
 #include "download/content_length.h"
 #include "download/file_name.h"
 #include "download/partial_file.h"
@@ -16,59 +17,6 @@ namespace {
 
 constexpr DWORD kChunkBytes = 1024;
 constexpr DWORD kHoldPollMs = 50;
-
-void SetTimeouts(HINTERNET handle, DWORD timeoutMs) {
-    const DWORD options[] = {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
-                             INTERNET_OPTION_RECEIVE_TIMEOUT};
-    for (DWORD option : options) InternetSetOptionW(handle, option, &timeoutMs, sizeof timeoutMs);
-}
-
-// Sends the GET for `address` and waits for the answer's head; redirections
-// are followed. The time-outs go on every handle on the way: Windows hands
-// those of the internet handle down to the connection and the request, but
-// Wine's WinINet keeps only the connect time-out of an internet handle and
-// takes send and receive time-outs from the connection. InternetOpenUrlW
-// would leave no handle to set them on before it waits for the server, so a
-// server that accepts and then stays silent would hold the worker for good.
-bool SendRequest(HINTERNET internet, const wchar_t* address, DWORD timeoutMs, CInternetHandle& connection,
-                 CInternetHandle& request) {
-    wchar_t host[INTERNET_MAX_HOST_NAME_LENGTH + 1] = {};
-    wchar_t user[INTERNET_MAX_USER_NAME_LENGTH + 1] = {};
-    wchar_t password[INTERNET_MAX_PASSWORD_LENGTH + 1] = {};
-    wchar_t path[INTERNET_MAX_PATH_LENGTH + 1] = {};
-    wchar_t extra[INTERNET_MAX_PATH_LENGTH + 1] = {};
-    URL_COMPONENTSW parts = {};
-    parts.dwStructSize = sizeof parts;
-    parts.lpszHostName = host;
-    parts.dwHostNameLength = INTERNET_MAX_HOST_NAME_LENGTH + 1;
-    parts.lpszUserName = user;
-    parts.dwUserNameLength = INTERNET_MAX_USER_NAME_LENGTH + 1;
-    parts.lpszPassword = password;
-    parts.dwPasswordLength = INTERNET_MAX_PASSWORD_LENGTH + 1;
-    parts.lpszUrlPath = path;
-    parts.dwUrlPathLength = INTERNET_MAX_PATH_LENGTH + 1;
-    parts.lpszExtraInfo = extra;
-    parts.dwExtraInfoLength = INTERNET_MAX_PATH_LENGTH + 1;
-    if (!InternetCrackUrlW(address, 0, 0, &parts) || !host[0]) return false;
-    if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS) return false;
-    // The fragment belongs to the reader of the address, never to the server.
-    if (wchar_t* fragment = wcschr(extra, L'#')) *fragment = 0;
-
-    connection.reset(InternetConnectW(internet, host, parts.nPort, user[0] ? user : nullptr,
-                                      password[0] ? password : nullptr, INTERNET_SERVICE_HTTP, 0, 0));
-    if (!connection) return false;
-    SetTimeouts(connection.get(), timeoutMs);
-
-    // RELOAD: the release comes from the server itself, never from a cache.
-    // NO_CACHE_WRITE: nor is a copy of it left in the WinINet cache.
-    DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE;
-    if (parts.nScheme == INTERNET_SCHEME_HTTPS) flags |= INTERNET_FLAG_SECURE;
-    const CWideString target = CWideString(path[0] ? path : L"/") + extra;
-    request.reset(HttpOpenRequestW(connection.get(), L"GET", target, nullptr, nullptr, nullptr, flags, 0));
-    if (!request) return false;
-    SetTimeouts(request.get(), timeoutMs);
-    return HttpSendRequestW(request.get(), nullptr, 0, nullptr, 0) != FALSE;
-}
 
 bool IsSuccessStatus(HINTERNET request) {
     DWORD status = 0;
@@ -148,13 +96,17 @@ bool Transfer(const CDownloadState& state, HINTERNET request, int total, CPartia
 bool DownloadFile(const CDownloadState& state, CWideString address, CWideString folder, DWORD timeoutMs) {
     CInternetHandle internet(InternetOpenW(L"hollow-brook Checker", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
     if (!internet) return false;
-    SetTimeouts(internet.get(), timeoutMs);
+    SetInternetTimeouts(internet.get(), timeoutMs);
 
     address.TrimLeft();
     address.TrimRight();
     CInternetHandle connection;
     CInternetHandle request;
-    if (!SendRequest(internet.get(), address, timeoutMs, connection, request)) return false;
+    // RELOAD: the release comes from the server itself, never from a cache.
+    // NO_CACHE_WRITE: nor is a copy of it left in the WinINet cache.
+    if (!SendHttpGet(internet.get(), address, INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, timeoutMs,
+                     connection, request))
+        return false;
     // An error page is not a release, whatever length it announces.
     if (!IsSuccessStatus(request.get())) return false;
 

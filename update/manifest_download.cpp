@@ -3,15 +3,9 @@
 #include <cstdlib>
 #include <new>
 
-#include "base/shared_string.h"
+#include "base/http_get.h"
 
 namespace {
-
-void SetTimeouts(HINTERNET handle, DWORD timeoutMs) {
-    const DWORD options[] = {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
-                             INTERNET_OPTION_RECEIVE_TIMEOUT};
-    for (DWORD option : options) InternetSetOptionW(handle, option, &timeoutMs, sizeof timeoutMs);
-}
 
 // The announced body length, or 0 when there is none or it cannot be read.
 DWORD QueryContentLength(HINTERNET request) {
@@ -45,42 +39,13 @@ bool CManifestDownload::Fetch(const wchar_t* address, DWORD timeoutMs) {
 }
 
 // Without time-outs a server that accepts and never answers would hold the
-// check, and with it the whole process, for good. They are set on the
-// internet handle, which Windows hands down to the connection and the
-// request, and again on the connection: Wine's WinINet keeps only the
-// connect time-out of an internet handle and takes the send and receive
-// time-outs from the connection. That is why the request is made with
-// InternetConnectW and HttpOpenRequestW rather than InternetOpenUrlW, which
-// leaves no handle to set them on before it waits for the server.
+// check, and with it the whole process, for good.
 bool CManifestDownload::SendRequest(const wchar_t* address, DWORD timeoutMs) {
-    wchar_t host[INTERNET_MAX_HOST_NAME_LENGTH + 1] = {};
-    wchar_t path[INTERNET_MAX_PATH_LENGTH + 1] = {};
-    wchar_t query[INTERNET_MAX_PATH_LENGTH + 1] = {};
-    URL_COMPONENTSW parts = {};
-    parts.dwStructSize = sizeof parts;
-    parts.lpszHostName = host;
-    parts.dwHostNameLength = INTERNET_MAX_HOST_NAME_LENGTH + 1;
-    parts.lpszUrlPath = path;
-    parts.dwUrlPathLength = INTERNET_MAX_PATH_LENGTH + 1;
-    parts.lpszExtraInfo = query;
-    parts.dwExtraInfoLength = INTERNET_MAX_PATH_LENGTH + 1;
-    if (!InternetCrackUrlW(address, 0, 0, &parts) || parts.nScheme != INTERNET_SCHEME_HTTP) return false;
-
     m_internet.reset(InternetOpenW(kCheckAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
     if (!m_internet) return false;
-    SetTimeouts(m_internet.get(), timeoutMs);
-
-    m_connection.reset(
-        InternetConnectW(m_internet.get(), host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
-    if (!m_connection) return false;
-    SetTimeouts(m_connection.get(), timeoutMs);
-
+    SetInternetTimeouts(m_internet.get(), timeoutMs);
     // RELOAD: neither the local cache nor a proxy may hand us an old manifest.
-    const CWideString target = CWideString(path) + query;
-    m_request.reset(HttpOpenRequestW(m_connection.get(), L"GET", target, nullptr, nullptr, nullptr,
-                                     INTERNET_FLAG_RELOAD, 0));
-    if (!m_request) return false;
-    return HttpSendRequestW(m_request.get(), nullptr, 0, nullptr, 0) != FALSE;
+    return SendHttpGet(m_internet.get(), address, INTERNET_FLAG_RELOAD, timeoutMs, m_connection, m_request);
 }
 
 // Reads exactly m_length bytes. Never asks for more than is missing: bytes
