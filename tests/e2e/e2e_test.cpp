@@ -205,6 +205,24 @@ TEST_F(UpdateRound, CancelAnsweredYesKeepsTheEarlierFile) {
     ExpectFolder(L"QuorvelSetup.exe", "the copy the user had");
 }
 
+TEST_F(UpdateRound, CancelWhileTheServerStallsLeavesNoPartOfTheRelease) {
+    // The worker is stuck in a read when the user cancels; the program stops
+    // waiting for it and ends. What it had written must go with it.
+    ASSERT_TRUE(WriteFileBytes(m_downloads / L"QuorvelSetup.exe", "the copy the user had"));
+    Serve("3.2.0", HeldHalfWay(ReleaseBytes(200000)));
+    HWND dialog = AgreeAndWatchDownload();
+    ASSERT_NE(dialog, nullptr);
+    // Half the body is all the server sends: short of 50 % the worker waits in
+    // a read that will not end before the program does.
+    ASSERT_TRUE(WaitForPercent(dialog, 49, kWindowWait));
+    PressButton(dialog, IDCANCEL);
+    HWND confirm = WaitForMessageBox(Pid(), kWindowWait);
+    ASSERT_NE(confirm, nullptr);
+    PressButton(confirm, IDYES);
+    ExpectCleanEnd();
+    ExpectFolder(L"QuorvelSetup.exe", "the copy the user had");
+}
+
 TEST_F(UpdateRound, RedirectNamesTheFileAfterTheFinalAddress) {
     Serve("3.2.0", HttpResponse::Redirect("http://mirror.quorvel.example/pub/Quorvel-3.2.0.exe"));
     ASSERT_TRUE(AgreeAndChooseFolder());
