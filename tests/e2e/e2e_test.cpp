@@ -84,6 +84,16 @@ protected:
         return WaitForDialogWithChild(Pid(), L"msctls_progress32", kWindowWait);
     }
 
+    // Agrees, and presses the download dialog's Cancel once its percentage
+    // reaches `percent`. Returns the cancel question; null when a step was not
+    // seen. The dialog goes to `dialog`.
+    HWND CancelAt(int percent, HWND& dialog) {
+        dialog = AgreeAndWatchDownload();
+        if (!dialog || !WaitForPercent(dialog, percent, kWindowWait)) return nullptr;
+        PressButton(dialog, IDCANCEL);
+        return WaitForMessageBox(Pid(), kWindowWait);
+    }
+
     void ExpectFolder(const std::wstring& name, const std::string& content) {
         std::string got;
         ASSERT_TRUE(ReadFileBytes(m_downloads / name, got)) << "no file " << std::string(name.begin(), name.end());
@@ -173,13 +183,10 @@ HttpResponse HeldHalfWay(const std::string& body) {
 TEST_F(UpdateRound, CancelAnsweredNoLetsTheDownloadFinish) {
     const std::string release = ReleaseBytes(200000);
     Serve("3.2.0", HeldHalfWay(release));
-    HWND dialog = AgreeAndWatchDownload();
-    ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(WaitForPercent(dialog, 40, kWindowWait));
-    EXPECT_EQ(DialogItemText(dialog, 1130), L"QuorvelSetup.exe");
-    PressButton(dialog, IDCANCEL);
-    HWND confirm = WaitForMessageBox(Pid(), kWindowWait);
+    HWND dialog = nullptr;
+    HWND confirm = CancelAt(40, dialog);
     ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(DialogItemText(dialog, 1130), L"QuorvelSetup.exe");
     EXPECT_EQ(WindowText(confirm), L"Cancel Download");
     PressButton(confirm, IDNO);
     ASSERT_TRUE(WaitForWindowGone(confirm, kWindowWait));
@@ -192,11 +199,8 @@ TEST_F(UpdateRound, CancelAnsweredNoLetsTheDownloadFinish) {
 TEST_F(UpdateRound, CancelAnsweredYesKeepsTheEarlierFile) {
     ASSERT_TRUE(WriteFileBytes(m_downloads / L"QuorvelSetup.exe", "the copy the user had"));
     Serve("3.2.0", HeldHalfWay(ReleaseBytes(200000)));
-    HWND dialog = AgreeAndWatchDownload();
-    ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(WaitForPercent(dialog, 40, kWindowWait));
-    PressButton(dialog, IDCANCEL);
-    HWND confirm = WaitForMessageBox(Pid(), kWindowWait);
+    HWND dialog = nullptr;
+    HWND confirm = CancelAt(40, dialog);
     ASSERT_NE(confirm, nullptr);
     PressButton(confirm, IDYES);
     EXPECT_TRUE(WaitForWindowGone(dialog, kWindowWait)) << "the dialog vanishes at the answer";
@@ -210,13 +214,10 @@ TEST_F(UpdateRound, CancelWhileTheServerStallsLeavesNoPartOfTheRelease) {
     // waiting for it and ends. What it had written must go with it.
     ASSERT_TRUE(WriteFileBytes(m_downloads / L"QuorvelSetup.exe", "the copy the user had"));
     Serve("3.2.0", HeldHalfWay(ReleaseBytes(200000)));
-    HWND dialog = AgreeAndWatchDownload();
-    ASSERT_NE(dialog, nullptr);
     // Half the body is all the server sends: short of 50 % the worker waits in
     // a read that will not end before the program does.
-    ASSERT_TRUE(WaitForPercent(dialog, 49, kWindowWait));
-    PressButton(dialog, IDCANCEL);
-    HWND confirm = WaitForMessageBox(Pid(), kWindowWait);
+    HWND dialog = nullptr;
+    HWND confirm = CancelAt(49, dialog);
     ASSERT_NE(confirm, nullptr);
     PressButton(confirm, IDYES);
     ExpectCleanEnd();
