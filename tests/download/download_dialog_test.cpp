@@ -74,6 +74,19 @@ TEST(DownloadDialog, SavesTheReleaseUnderTheLastPieceOfTheFinalAddress) {
     }
 }
 
+// A release answered with the given kind of length header.
+HttpResponse WithLength(const std::string& body, HttpResponse::Length length) {
+    HttpResponse r = HttpResponse::Ok(body);
+    r.length = length;
+    return r;
+}
+
+HttpResponse WithLengthText(const std::string& body, const char* text) {
+    HttpResponse r = WithLength(body, HttpResponse::Length::Text);
+    r.lengthText = text;
+    return r;
+}
+
 TEST(DownloadDialog, FailedDownloadLeavesNothingNewAndKeepsTheEarlierFile) {
     struct Case {
         const char* label;
@@ -88,42 +101,19 @@ TEST(DownloadDialog, FailedDownloadLeavesNothingNewAndKeepsTheEarlierFile) {
         {"redirect to a missing file", [](const std::string&) { return HttpResponse::Redirect(kHost + "/gone.exe"); },
          false},
         {"no length",
-         [](const std::string& body) {
-             HttpResponse r = HttpResponse::Ok(body);
-             r.length = HttpResponse::Length::None;
-             return r;
-         },
+         [](const std::string& body) { return WithLength(body, HttpResponse::Length::None); },
          false},
         {"chunked, no length",
-         [](const std::string& body) {
-             HttpResponse r = HttpResponse::Ok(body);
-             r.length = HttpResponse::Length::Chunked;
-             return r;
-         },
+         [](const std::string& body) { return WithLength(body, HttpResponse::Length::Chunked); },
          false},
         {"negative length",
-         [](const std::string& body) {
-             HttpResponse r = HttpResponse::Ok(body);
-             r.length = HttpResponse::Length::Text;
-             r.lengthText = "-20";
-             return r;
-         },
+         [](const std::string& body) { return WithLengthText(body, "-20"); },
          false},
         {"length not a number",
-         [](const std::string& body) {
-             HttpResponse r = HttpResponse::Ok(body);
-             r.length = HttpResponse::Length::Text;
-             r.lengthText = "twenty";
-             return r;
-         },
+         [](const std::string& body) { return WithLengthText(body, "twenty"); },
          false},
         {"length beyond 32 bits",
-         [](const std::string& body) {
-             HttpResponse r = HttpResponse::Ok(body);
-             r.length = HttpResponse::Length::Text;
-             r.lengthText = "4294967296";
-             return r;
-         },
+         [](const std::string& body) { return WithLengthText(body, "4294967296"); },
          false},
         {"body cut short",
          [](const std::string& body) {
