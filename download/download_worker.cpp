@@ -95,6 +95,7 @@ bool SaveRelease(const CDownloadState& state, CHttpGet& release, const CWideStri
     if (!file.Create(folder)) return false;
     CProgressDisplay progress(state, name);
 
+    // Every byte that is kept passes through `chunk` here, once and in order.
     char chunk[kChunkBytes];
     int remaining = total;
     while (remaining > 0) {
