@@ -1,12 +1,8 @@
 #include "download/download_worker.h"
 
-#include <wininet.h>
-
-#include <cwchar>
 #include <memory>
 
-#include "base/handle.h"
-#include "base/http_get.h"
+#include "base/http_request.h"
 #include "download/content_length.h"
 #include "download/file_name.h"
 #include "download/partial_file.h"
@@ -17,13 +13,6 @@ namespace {
 
 constexpr DWORD kChunkBytes = 1024;
 constexpr DWORD kHoldPollMs = 50;
-
-bool IsSuccessStatus(HINTERNET request) {
-    DWORD status = 0;
-    DWORD size = sizeof status;
-    return HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr) &&
-           status >= 200 && status <= 299;
-}
 
 void HoldWhilePaused(const CDownloadState& state) {
     while (state.m_bPause.load(std::memory_order_acquire)) Sleep(kHoldPollMs);
@@ -69,73 +58,70 @@ private:
     int m_formatted = -1;
 };
 
-// Copies the body into `file` in chunks of 1024 bytes. False when the
-// user cancelled, a write failed, or the body does not match its announced
-// length: a failed read or an empty one before the end means nothing more
-// will come, and more than announced means the length was wrong.
-bool Transfer(const CDownloadState& state, HINTERNET request, int total, CPartialFile& file,
-              CProgressDisplay& progress) {
-    char buffer[kChunkBytes];
-    int remaining = total;
-    while (remaining > 0) {
-        if (state.m_bCancel.load()) return false;
-        DWORD chunk = 0;
-        if (!InternetReadFile(request, buffer, kChunkBytes, &chunk) || chunk == 0 ||
-            chunk > static_cast<DWORD>(remaining))
-            return false;
-        if (!file.Write(buffer, chunk)) return false;
-        remaining -= static_cast<int>(chunk);
-        progress.Show(Percent(total, remaining));
-        HoldWhilePaused(state);
-    }
-    return true;
-}
-
-}  // namespace
-
-bool DownloadFile(const CDownloadState& state, CWideString address, CWideString folder, DWORD timeoutMs) {
-    CInternetHandle internet(InternetOpenW(L"hollow-brook Checker", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-    if (!internet) return false;
-    SetInternetTimeouts(internet.get(), timeoutMs);
-
+// Sends the request for the release and reads its head: a 2xx answer, the
+// name from the address that finally answered, and the announced length.
+// False, with nothing created, when any of them is missing or unusable.
+bool OpenRelease(CHttpGet& release, CWideString address, DWORD timeoutMs, CWideString& name, int& total) {
     address.TrimLeft();
     address.TrimRight();
-    CInternetHandle connection;
-    CInternetHandle request;
     // RELOAD: the release comes from the server itself, never from a cache.
     // NO_CACHE_WRITE: nor is a copy of it left in the WinINet cache.
-    if (!SendHttpGet(internet.get(), address, INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, timeoutMs,
-                     connection, request))
+    if (!release.Open(kReleaseAgent, address, INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, timeoutMs))
         return false;
     // An error page is not a release, whatever length it announces.
-    if (!IsSuccessStatus(request.get())) return false;
-
-    // After redirections this is the address of the last one; the name
-    // comes from there.
-    wchar_t finalAddress[kChunkBytes / sizeof(wchar_t)] = {};
-    DWORD addressBytes = sizeof finalAddress;
-    if (!InternetQueryOptionW(request.get(), INTERNET_OPTION_URL, finalAddress, &addressBytes)) return false;
-    const CWideString name = FileNameFromAddress(finalAddress);
+    const DWORD status = release.StatusCode();
+    if (status < 200 || status > 299) return false;
+    // After redirections this is the address of the last one.
+    name = FileNameFromAddress(release.FinalAddress());
     if (name.IsEmpty()) return false;
+    wchar_t lengthText[CHttpGet::kLengthTextUnits];
+    if (!release.ContentLengthText(lengthText)) return false;
+    // Strictly decimal and below 2^31, unlike the manifest's: a garbled
+    // length must never replace the earlier file with a cut one.
+    return ParseContentLength(lengthText, total);
+}
 
-    wchar_t lengthText[32] = {};
-    DWORD lengthBytes = sizeof lengthText;
-    if (!HttpQueryInfoW(request.get(), HTTP_QUERY_CONTENT_LENGTH, lengthText, &lengthBytes, nullptr)) return false;
-    int total = 0;
-    if (!ParseContentLength(lengthText, total)) return false;
-
+// Copies the body into a partial file in `folder` in chunks of 1024 bytes,
+// showing the progress after each, and puts it in place as `name` once all
+// `total` bytes are in. False, with nothing kept, when the user cancelled, a
+// write failed, or the body does not match its length: a failed or empty read
+// before the end means nothing more will come, and more than announced means
+// the length was wrong.
+bool SaveRelease(const CDownloadState& state, CHttpGet& release, const CWideString& folder, const CWideString& name,
+                 int total) {
     CWideString target;
     target.Format(L"%s\\%s", folder.c_str(), name.c_str());
     CPartialFile file;
     if (!file.Create(folder)) return false;
-
     CProgressDisplay progress(state, name);
-    if (!Transfer(state, request.get(), total, file, progress)) return false;
+
+    // Every byte that is kept passes through `chunk` here, once and in order.
+    char chunk[kChunkBytes];
+    int remaining = total;
+    while (remaining > 0) {
+        if (state.m_bCancel.load()) return false;
+        DWORD got = 0;
+        if (!release.Read(chunk, kChunkBytes, got) || got == 0 || got > static_cast<DWORD>(remaining)) return false;
+        if (!file.Write(chunk, got)) return false;
+        remaining -= static_cast<int>(got);
+        progress.Show(Percent(total, remaining));
+        HoldWhilePaused(state);
+    }
     // A question on the screen gets its answer before anything is kept: a
     // Yes given after the last chunk still discards the download.
     HoldWhilePaused(state);
     if (state.m_bCancel.load()) return false;
     return file.Commit(target);
+}
+
+}  // namespace
+
+bool DownloadFile(const CDownloadState& state, CWideString address, CWideString folder, DWORD timeoutMs) {
+    CHttpGet release;
+    CWideString name;
+    int total = 0;
+    if (!OpenRelease(release, address, timeoutMs, name, total)) return false;
+    return SaveRelease(state, release, folder, name, total);
 }
 
 unsigned __stdcall DownloadThreadProc(void* argument) {

@@ -8,6 +8,9 @@
 #include "base/shared_string.h"
 #include "download/download_state.h"
 
+// Agent text of the release request (the manifest request uses its own).
+inline constexpr wchar_t kReleaseAgent[] = L"hollow-brook Checker";
+
 // Thread entry, started by the download dialog with _beginthreadex.
 // `argument` is a heap-allocated std::shared_ptr<CDownloadState>; the worker
 // takes it over and deletes it. Downloads, then clears m_bRunning and, while

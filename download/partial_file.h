@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "base/handle.h"
+#include "base/shared_string.h"
 
 class CPartialFile {
 public:
@@ -17,7 +18,7 @@ public:
     CPartialFile& operator=(const CPartialFile&) = delete;
 
     // Creates a temporary file with a name of its own in `folder`. False when
-    // the folder is missing, not writable or its path too long.
+    // the folder is missing or not writable.
     bool Create(const wchar_t* folder);
     // False unless all `size` bytes were written (a full disk, for instance).
     bool Write(const void* data, DWORD size);
@@ -27,10 +28,10 @@ public:
     // Closes and deletes the temporary file, if there is one.
     void Discard();
 
-    // Empty while there is no temporary file.
+    // In its long form ("\\?\..."); empty while there is no temporary file.
     const wchar_t* TempPath() const { return m_tempPath; }
 
 private:
     CFileHandle m_file;
-    wchar_t m_tempPath[MAX_PATH] = {};
+    CWideString m_tempPath;
 };

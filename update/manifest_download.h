@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "base/handle.h"
+#include "base/http_request.h"
 
 // The check address: plain HTTP, the path and query fixed, the host a build
 // setting (RUZ_UPDATE_HOST).
@@ -19,9 +19,8 @@ inline constexpr wchar_t kCheckAgent[] = L"Quorvel Checker";
 inline constexpr DWORD MAX_MANIFEST_SIZE = 1048575;
 inline constexpr DWORD MANIFEST_READ_CHUNK = 8192;
 
-// One manifest request. The object owns the WinINet handles and the manifest
-// bytes until it goes away; the members are declared so that the bytes go
-// first, then the request, the connection and last the internet handle.
+// One manifest request. The object owns the request and the manifest bytes
+// until it goes away; the bytes go first, then the request's handles.
 class CManifestDownload {
 public:
     CManifestDownload() = default;
@@ -40,12 +39,9 @@ public:
     DWORD Length() const { return m_length; }
 
 private:
-    bool SendRequest(const wchar_t* address, DWORD timeoutMs);
     bool ReadBody();
 
-    CInternetHandle m_internet;
-    CInternetHandle m_connection;
-    CInternetHandle m_request;
+    CHttpGet m_request;
     std::unique_ptr<char[]> m_body;
     DWORD m_length = 0;
 };

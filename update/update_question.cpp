@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "resources/languages/language_ids.h"
 #include "ui/resource_module.h"
 
 bool IsTextOnlyFormat(const wchar_t* format) {

@@ -1,10 +1,8 @@
 #pragma once
-#include "base/shared_string.h"
+// The question whether to download a newer release, from the language DLL's
+// texts IDS_UPDATE_PROMPT, IDS_UPDATE_RELEASE_TAG and IDS_UPDATE_CAPTION.
 
-// Texts of the language DLL that the question is built from.
-constexpr unsigned IDS_UPDATE_CAPTION = 109;
-constexpr unsigned IDS_UPDATE_PROMPT = 189;
-constexpr unsigned IDS_UPDATE_RELEASE_TAG = 190;
+#include "base/shared_string.h"
 
 // True when `format` takes at most three text arguments and nothing else:
 // only "%s" and "%%". The format comes from a DLL on disk; any other

@@ -19,6 +19,7 @@
 
 #include "base/handle.h"
 #include "download/download_dialog.h"
+#include "download/download_worker.h"
 #include "ui/resource_module.h"
 
 namespace {
@@ -63,7 +64,7 @@ bool RunDialog(const wchar_t* address, const wchar_t* folder, double& elapsedMs)
 
 bool RunBare(const wchar_t* address, const std::wstring& path, double& elapsedMs) {
     const double start = Now();
-    CInternetHandle internet(InternetOpenW(L"hollow-brook Checker", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+    CInternetHandle internet(InternetOpenW(kReleaseAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
     if (!internet) return false;
     CInternetHandle request(InternetOpenUrlW(internet.get(), address, nullptr, 0,
                                              INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0));

@@ -11,9 +11,43 @@
 namespace {
 
 const std::string kHost = "http://downloads.quorvel.example";
+const std::string kRelease = kHost + "/files/setup.exe";
 const std::string kEarlier = "the release downloaded last time";
 
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+// Where most runs take place: a loopback server answering with `respond`,
+// reached as WinINet's proxy, and a fresh folder that already holds a
+// setup.exe from an earlier download.
+struct Scene {
+    explicit Scene(TestHttpServer::Handler respond) : server(std::move(respond)), proxy(server.Address()) {
+        EXPECT_TRUE(WriteFileBytes(folder / L"setup.exe", kEarlier));
+    }
+    // A run of the dialog that downloads kRelease into the folder.
+    DownloadRun Run(DWORD timeoutMs = 10000) const {
+        DownloadRun run;
+        run.url = Wide(kRelease);
+        run.folder = folder.path();
+        run.timeoutMs = timeoutMs;
+        return run;
+    }
+    Files Left() const { return FolderFiles(folder.path()); }
+
+    TestHttpServer server;
+    UseProxy proxy;
+    TempFolder folder;
+};
+
+// The server sends the first part of the body and then waits for the gate,
+// so the user acts while the download is surely under way.
+TestHttpServer::Handler HeldAfter(const std::string& body, size_t cut) {
+    return [body, cut](const HttpRequest&) {
+        HttpResponse response = HttpResponse::Ok(body);
+        response.cutAfter = cut;
+        response.holdAfterCut = true;
+        return response;
+    };
+}
 
 TEST(DownloadDialog, SavesTheReleaseUnderTheLastPieceOfTheFinalAddress) {
     struct Case {
@@ -24,8 +58,8 @@ TEST(DownloadDialog, SavesTheReleaseUnderTheLastPieceOfTheFinalAddress) {
         bool earlierFile;          // a file of that name is there before
     };
     const Case cases[] = {
-        {"plain address", Wide(kHost + "/files/setup.exe"), "/files/setup.exe", L"setup.exe", false},
-        {"spaces around it", Wide("   " + kHost + "/files/setup.exe  "), "/files/setup.exe", L"setup.exe", false},
+        {"plain address", Wide(kRelease), "/files/setup.exe", L"setup.exe", false},
+        {"spaces around it", Wide("   " + kRelease + "  "), "/files/setup.exe", L"setup.exe", false},
         {"ends in a slash", Wide(kHost + "/files/setup-3.1/"), "/files/setup-3.1/", L"setup-3.1", false},
         {"query part", Wide(kHost + "/files/setup.exe?channel=beta&from=/x/y.zip"),
          "/files/setup.exe?channel=beta&from=/x/y.zip", L"setup.exe", false},
@@ -33,7 +67,7 @@ TEST(DownloadDialog, SavesTheReleaseUnderTheLastPieceOfTheFinalAddress) {
          L"Quorvel%20Setup.exe", false},
         {"redirect", Wide(kHost + "/files/latest"), "/files/latest", L"setup-3.2.exe", false},
         {"two redirects, query at the end", Wide(kHost + "/files/chain"), "/files/chain", L"Quorvel-3.2.exe", false},
-        {"earlier file replaced", Wide(kHost + "/files/setup.exe"), "/files/setup.exe", L"setup.exe", true},
+        {"earlier file replaced", Wide(kRelease), "/files/setup.exe", L"setup.exe", true},
         {"empty release replaces too", Wide(kHost + "/files/empty.exe"), "/files/empty.exe", L"empty.exe", true},
     };
     const std::string body = PatternBody(150 * 1024 + 77);
@@ -60,6 +94,7 @@ TEST(DownloadDialog, SavesTheReleaseUnderTheLastPieceOfTheFinalAddress) {
         const DownloadOutcome outcome = RunDownloadDialog(run);
 
         ExpectClosedQuietly(outcome);
+        EXPECT_EQ(outcome.internetCloses, "rci");
         const bool empty = c.savedAs == L"empty.exe";
         EXPECT_EQ(FolderFiles(folder.path()), (Files{{c.savedAs, empty ? "" : body}}));
         const std::vector<HttpRequest> requests = server.Requests();
@@ -100,21 +135,12 @@ TEST(DownloadDialog, FailedDownloadLeavesNothingNewAndKeepsTheEarlierFile) {
          [](const std::string&) { return HttpResponse::Status(500, "Internal Server Error", "<p>oops</p>"); }, false},
         {"redirect to a missing file", [](const std::string&) { return HttpResponse::Redirect(kHost + "/gone.exe"); },
          false},
-        {"no length",
-         [](const std::string& body) { return WithLength(body, HttpResponse::Length::None); },
+        {"no length", [](const std::string& body) { return WithLength(body, HttpResponse::Length::None); }, false},
+        {"chunked, no length", [](const std::string& body) { return WithLength(body, HttpResponse::Length::Chunked); },
          false},
-        {"chunked, no length",
-         [](const std::string& body) { return WithLength(body, HttpResponse::Length::Chunked); },
-         false},
-        {"negative length",
-         [](const std::string& body) { return WithLengthText(body, "-20"); },
-         false},
-        {"length not a number",
-         [](const std::string& body) { return WithLengthText(body, "twenty"); },
-         false},
-        {"length beyond 32 bits",
-         [](const std::string& body) { return WithLengthText(body, "4294967296"); },
-         false},
+        {"negative length", [](const std::string& body) { return WithLengthText(body, "-20"); }, false},
+        {"length not a number", [](const std::string& body) { return WithLengthText(body, "twenty"); }, false},
+        {"length beyond 32 bits", [](const std::string& body) { return WithLengthText(body, "4294967296"); }, false},
         {"body cut short",
          [](const std::string& body) {
              HttpResponse r = HttpResponse::Ok(body);
@@ -140,35 +166,25 @@ TEST(DownloadDialog, FailedDownloadLeavesNothingNewAndKeepsTheEarlierFile) {
     const std::string body = PatternBody(80 * 1024 + 5);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        TestHttpServer server([&](const HttpRequest& request) {
+        Scene scene([&](const HttpRequest& request) {
             if (request.pathAndQuery == "/files/setup.exe") return c.respond(body);
             if (request.pathAndQuery == "/gone.exe") return HttpResponse::Status(404, "Not Found", "<p>gone</p>");
             // Whatever a redirect leads to would be a fine release.
             return HttpResponse::Ok(body);
         });
-        UseProxy proxy(server.Address());
-        TempFolder folder;
-        ASSERT_TRUE(WriteFileBytes(folder / L"setup.exe", kEarlier));
-        DownloadRun run;
-        run.url = Wide(kHost + "/files/setup.exe");
-        run.folder = folder.path();
-        const DownloadOutcome outcome = RunDownloadDialog(run);
+        const DownloadOutcome outcome = RunDownloadDialog(scene.Run());
 
         ExpectClosedQuietly(outcome);
-        EXPECT_GE(server.RequestCount(), 1u);
-        EXPECT_EQ(FolderFiles(folder.path()), (Files{{L"setup.exe", kEarlier}}));
+        EXPECT_EQ(outcome.internetCloses, "rci");
+        EXPECT_GE(scene.server.RequestCount(), 1u);
+        EXPECT_EQ(scene.Left(), (Files{{L"setup.exe", kEarlier}}));
         EXPECT_EQ(outcome.finalFileNameText, c.nameShown ? L"setup.exe" : kFixtureFileNameText);
     }
 }
 
 TEST(DownloadDialog, WorkerThatFailsAtOnceClosesTheDialogWithoutAMessage) {
-    int closedPort = 0;
-    {
-        TestHttpServer gone([](const HttpRequest&) { return HttpResponse::Ok("x"); });
-        closedPort = gone.Port();
-    }
     const std::wstring addresses[] = {
-        Wide("http://127.0.0.1:" + std::to_string(closedPort) + "/files/setup.exe"),
+        Wide(TestHttpServer::GoneAddress() + "/files/setup.exe"),
         L"setup.exe",
         L"ftp://downloads.quorvel.example/files/setup.exe",
         L"",
@@ -207,28 +223,68 @@ TEST(DownloadDialog, SecureAddressIsFetchedOnlyThroughAnEncryptedTunnel) {
     EXPECT_TRUE(FolderFiles(folder.path()).empty());
 }
 
+// Creates `path` and the folders above it that are missing. The long form
+// of the path lifts the usual limit of 248 characters for a new folder.
+bool CreateFolders(const std::wstring& path) {
+    const size_t cut = path.find_last_of(L'\\');
+    if (cut != std::wstring::npos && cut > 2 && !FileExists(path.substr(0, cut)) && !CreateFolders(path.substr(0, cut)))
+        return false;
+    return CreateDirectoryW((L"\\\\?\\" + path).c_str(), nullptr) != FALSE;
+}
+
+// A path of exactly `length` characters below `parent`, in pieces short
+// enough for any file system.
+std::wstring PathOfLength(const std::wstring& parent, size_t length) {
+    std::wstring path = parent;
+    while (path.size() < length) {
+        const size_t piece = std::min<size_t>(100, length - path.size() - 1);
+        path += L"\\" + std::wstring(piece ? piece : 1, L'd');
+        if (path.size() > length) path.resize(length);
+    }
+    return path;
+}
+
+TEST(DownloadDialog, ReleaseLandsInAnyFolderThatCanHoldIt) {
+    // The release's full name, folder and "\q.exe", stays within the 259
+    // characters of a Windows path in each of these.
+    struct Case {
+        const char* label;
+        size_t folderLength;  // 0: the temporary folder itself
+    };
+    const Case cases[] = {{"a short folder", 0}, {"a folder of 247 characters", 247},
+                          {"a folder of 248 characters", 248}, {"a folder of 253 characters", 253}};
+    const std::string body = PatternBody(20 * 1024 + 3, 13);
+    TestHttpServer server([&](const HttpRequest&) { return HttpResponse::Ok(body); });
+    UseProxy proxy(server.Address());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder parent;
+        const std::wstring folder = c.folderLength ? PathOfLength(parent.path(), c.folderLength) : parent.path();
+        ASSERT_TRUE(c.folderLength == 0 || CreateFolders(folder));
+        ASSERT_TRUE(c.folderLength == 0 || folder.size() == c.folderLength);
+        DownloadRun run;
+        run.url = Wide(kHost + "/files/q.exe");
+        run.folder = folder;
+        const DownloadOutcome outcome = RunDownloadDialog(run);
+
+        ExpectClosedQuietly(outcome);
+        EXPECT_EQ(FolderFiles(folder), (Files{{L"q.exe", body}}));
+    }
+}
+
 TEST(DownloadDialog, FolderThatDoesNotExistGetsNothing) {
     const std::string body = PatternBody(4096);
     TestHttpServer server([&](const HttpRequest&) { return HttpResponse::Ok(body); });
     UseProxy proxy(server.Address());
     TempFolder parent;
     DownloadRun run;
-    run.url = Wide(kHost + "/files/setup.exe");
+    run.url = Wide(kRelease);
     run.folder = parent / L"missing";
     const DownloadOutcome outcome = RunDownloadDialog(run);
     ExpectClosedQuietly(outcome);
     EXPECT_EQ(server.RequestCount(), 1u);
     EXPECT_FALSE(FileExists(parent / L"missing"));
     EXPECT_TRUE(FolderFiles(parent.path()).empty());
-}
-
-// The server sends the first part of the body and then waits for the gate,
-// so the user acts while the download is surely under way.
-HttpResponse HeldAfter(const std::string& body, size_t cut) {
-    HttpResponse response = HttpResponse::Ok(body);
-    response.cutAfter = cut;
-    response.holdAfterCut = true;
-    return response;
 }
 
 TEST(DownloadDialog, CancelAsksFirstAndYesKeepsNothingWhileNoGoesOn) {
@@ -248,29 +304,21 @@ TEST(DownloadDialog, CancelAsksFirstAndYesKeepsNothingWhileNoGoesOn) {
     const std::string body = PatternBody(400 * 1024, 3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        TestHttpServer server([&](const HttpRequest&) { return HeldAfter(body, 100 * 1024); });
-        UseProxy proxy(server.Address());
-        TempFolder folder;
-        ASSERT_TRUE(WriteFileBytes(folder / L"setup.exe", kEarlier));
-        DownloadRun run;
-        run.url = Wide(kHost + "/files/setup.exe");
-        run.folder = folder.path();
+        Scene scene(HeldAfter(body, 100 * 1024));
+        DownloadRun run = scene.Run();
         run.user = [&](DownloadUser& user) {
             if (!user.WaitForDialog() || !user.WaitForText(IDC_DOWNLOAD_PERCENT, L"25%")) return;
             if (user.Text(IDC_DOWNLOAD_FILENAME) != L"setup.exe") user.Fail("file name not shown");
             if (user.ProgressPosition() != 25) user.Fail("bar not at 25");
-            // Return and Escape are dropped: neither ends nor cancels the
-            // download (Return would end the dialog with result 0, Escape would
-            // ask a question before the one asked below).
-            HWND focus = GetDlgItem(user.Dialog(), IDCANCEL);
-            PostMessageW(focus, WM_KEYDOWN, VK_RETURN, 0);
-            PostMessageW(focus, WM_KEYDOWN, VK_ESCAPE, 0);
+            // Return would end the dialog with result 0 and leave the worker
+            // running; Escape would ask before the question below.
+            user.PressDroppedKeys({VK_RETURN, VK_ESCAPE});
             if (c.closeBox) PostMessageW(user.Dialog(), WM_CLOSE, 0, 0);
             else user.PressCancel();
             HWND question = user.WaitForQuestion();
             // One question at a time: this press is ignored, not asked again.
             if (c.pressAgain) user.PressCancel();
-            server.OpenGate();
+            scene.server.OpenGate();
             user.Answer(question, c.answer);
             if (c.answer == IDYES) user.WaitUntilHidden();
         };
@@ -278,9 +326,9 @@ TEST(DownloadDialog, CancelAsksFirstAndYesKeepsNothingWhileNoGoesOn) {
 
         ExpectClosedQuietly(outcome, 1);
         if (c.answer == IDYES) {
-            EXPECT_EQ(FolderFiles(folder.path()), (Files{{L"setup.exe", kEarlier}}));
+            EXPECT_EQ(scene.Left(), (Files{{L"setup.exe", kEarlier}}));
         } else {
-            EXPECT_EQ(FolderFiles(folder.path()), (Files{{L"setup.exe", body}}));
+            EXPECT_EQ(scene.Left(), (Files{{L"setup.exe", body}}));
             EXPECT_EQ(outcome.finalPercentText, L"100%");
             EXPECT_EQ(outcome.finalProgressPosition, 100);
         }
@@ -288,118 +336,97 @@ TEST(DownloadDialog, CancelAsksFirstAndYesKeepsNothingWhileNoGoesOn) {
 }
 
 TEST(DownloadDialog, PercentageShowsZeroForATinyFirstChunkAndReachesHundredOnlyAtTheEnd) {
+    // 100 KiB and one byte: one byte short of the end it is still 99%. The
+    // cancel question is up while the last byte arrives: the worker shows
+    // 100% and holds before keeping anything, and the answer decides. A
+    // first chunk of 1 KiB out of 300 KiB is 0%, not the template's text.
+    const std::string last = PatternBody(100 * 1024 + 1, 5);
+    const std::string large = PatternBody(300 * 1024, 6);
     struct Case {
         const char* label;
-        int answer;
+        const std::string& body;
+        size_t heldAfter;
+        const wchar_t* shownWhileHeld;
+        int answer;  // 0: no question
     };
-    // The cancel question is up while the last byte arrives: the worker
-    // shows 100% and holds before keeping anything, and the answer decides.
-    const Case cases[] = {{"Yes after the last chunk", IDYES}, {"No after the last chunk", IDNO}};
-    // 100 KiB and one byte: one byte short of the end it is still 99%.
-    const std::string body = PatternBody(100 * 1024 + 1, 5);
+    const Case cases[] = {
+        {"Yes after the last chunk", last, last.size() - 1, L"99%", IDYES},
+        {"No after the last chunk", last, last.size() - 1, L"99%", IDNO},
+        {"a first chunk of 1 KiB", large, 1024, L"0%", 0},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        TestHttpServer server([&](const HttpRequest&) { return HeldAfter(body, body.size() - 1); });
-        UseProxy proxy(server.Address());
-        TempFolder folder;
-        ASSERT_TRUE(WriteFileBytes(folder / L"setup.exe", kEarlier));
-        DownloadRun run;
-        run.url = Wide(kHost + "/files/setup.exe");
-        run.folder = folder.path();
+        Scene scene(HeldAfter(c.body, c.heldAfter));
+        DownloadRun run = scene.Run();
         run.user = [&](DownloadUser& user) {
-            if (!user.WaitForDialog() || !user.WaitForText(IDC_DOWNLOAD_PERCENT, L"99%")) return;
-            if (user.ProgressPosition() != 99) user.Fail("bar not at 99");
+            if (!user.WaitForDialog() || !user.WaitForText(IDC_DOWNLOAD_PERCENT, c.shownWhileHeld)) return;
+            if (std::to_wstring(user.ProgressPosition()) + L"%" != c.shownWhileHeld) user.Fail("bar not in step");
+            if (!c.answer) {
+                scene.server.OpenGate();
+                return;
+            }
             user.PressCancel();
             HWND question = user.WaitForQuestion();
-            server.OpenGate();
+            scene.server.OpenGate();
             if (user.WaitForText(IDC_DOWNLOAD_PERCENT, L"100%") && user.ProgressPosition() != 100)
                 user.Fail("bar not at 100");
             // Complete, but not yet in place while the question is open.
-            if (FolderFiles(run.folder)[L"setup.exe"] != kEarlier) user.Fail("release kept before the answer");
+            if (scene.Left()[L"setup.exe"] != kEarlier) user.Fail("release kept before the answer");
             user.Answer(question, c.answer);
         };
         const DownloadOutcome outcome = RunDownloadDialog(run);
 
-        ExpectClosedQuietly(outcome, 1);
-        EXPECT_EQ(FolderFiles(folder.path()), (Files{{L"setup.exe", c.answer == IDYES ? kEarlier : body}}));
+        ExpectClosedQuietly(outcome, c.answer ? 1 : 0);
+        EXPECT_EQ(scene.Left(), (Files{{L"setup.exe", c.answer == IDYES ? kEarlier : c.body}}));
+        if (c.answer != IDYES) {
+            EXPECT_EQ(outcome.finalPercentText, L"100%");
+        }
     }
-
-    // A first chunk of 1 KiB out of 300 KiB is 0%, not the template's text.
-    const std::string large = PatternBody(300 * 1024, 6);
-    TestHttpServer server([&](const HttpRequest&) { return HeldAfter(large, 1024); });
-    UseProxy proxy(server.Address());
-    TempFolder folder;
-    DownloadRun run;
-    run.url = Wide(kHost + "/files/setup.exe");
-    run.folder = folder.path();
-    run.user = [&](DownloadUser& user) {
-        if (user.WaitForDialog() && user.WaitForText(IDC_DOWNLOAD_PERCENT, L"0%") && user.ProgressPosition() != 0)
-            user.Fail("bar not at 0");
-        server.OpenGate();
-    };
-    const DownloadOutcome outcome = RunDownloadDialog(run);
-    ExpectClosedQuietly(outcome);
-    EXPECT_EQ(FolderFiles(folder.path()), (Files{{L"setup.exe", large}}));
-    EXPECT_EQ(outcome.finalPercentText, L"100%");
 }
 
-TEST(DownloadDialog, GivesUpOnAWorkerStuckInTheNetworkWhichThenEndsWithoutTouchingIt) {
+TEST(DownloadDialog, DialogThatLetsGoOfAWorkerStuckInTheNetworkKeepsNothingOfIt) {
+    struct Case {
+        const char* label;
+        bool answerYes;  // the user cancels; otherwise the thread's quit message ends the dialog
+    };
+    const Case cases[] = {{"cancel answered Yes", true}, {"dialog ended from outside", false}};
     const std::string body = PatternBody(64 * 1024, 7);
-    TestHttpServer server([&](const HttpRequest&) { return HeldAfter(body, 8 * 1024); });
-    UseProxy proxy(server.Address());
-    TempFolder folder;
-    ASSERT_TRUE(WriteFileBytes(folder / L"setup.exe", kEarlier));
-    DownloadRun run;
-    run.url = Wide(kHost + "/files/setup.exe");
-    run.folder = folder.path();
-    // Longer than the test may take: only the gate frees the worker.
-    run.timeoutMs = 600000;
-    run.user = [&](DownloadUser& user) {
-        if (!user.WaitForDialog() || !user.WaitForText(IDC_DOWNLOAD_PERCENT, L"12%")) return;
-        user.PressCancel();
-        user.Answer(user.WaitForQuestion(), IDYES);
-        // Hidden at the answer, while the worker still waits for data.
-        user.WaitUntilHidden();
-    };
-    bool workerStillRan = false;
-    size_t filesMeanwhile = 0;
-    run.whileWorkerMayRun = [&](const std::shared_ptr<CDownloadState>& state) {
-        workerStillRan = state && WaitForSingleObject(state->m_hThread.get(), 0) == WAIT_TIMEOUT;
-        filesMeanwhile = FolderFiles(folder.path()).size();
-    };
-    run.afterDialog = [&] { server.OpenGate(); };
-    const DownloadOutcome outcome = RunDownloadDialog(run);
-
-    ExpectClosedQuietly(outcome, 1);
-    EXPECT_TRUE(workerStillRan) << "the dialog did not have to give up on its worker";
-    // Meanwhile: the earlier file and the worker's unfinished temporary file.
-    EXPECT_EQ(filesMeanwhile, 2u);
-    // Once freed, the worker found itself let go of and kept nothing.
-    EXPECT_EQ(FolderFiles(folder.path()), (Files{{L"setup.exe", kEarlier}}));
-}
-
-TEST(DownloadDialog, DialogEndedFromOutsideStopsItsWorkerWhichKeepsNothing) {
-    const std::string body = PatternBody(64 * 1024, 10);
-    TestHttpServer server([&](const HttpRequest&) { return HeldAfter(body, 8 * 1024); });
-    UseProxy proxy(server.Address());
-    TempFolder folder;
-    ASSERT_TRUE(WriteFileBytes(folder / L"setup.exe", kEarlier));
-    DownloadRun run;
-    run.url = Wide(kHost + "/files/setup.exe");
-    run.folder = folder.path();
-    run.timeoutMs = 600000;
     const DWORD uiThread = GetCurrentThreadId();
-    run.user = [&](DownloadUser& user) {
-        // No question, no answer: the thread's quit message ends the dialog.
-        if (user.WaitForDialog() && user.WaitForText(IDC_DOWNLOAD_PERCENT, L"12%"))
-            PostThreadMessageW(uiThread, WM_QUIT, 0, 0);
-    };
-    // The rest of the body arrives only after the dialog is gone.
-    run.afterDialog = [&] { server.OpenGate(); };
-    const DownloadOutcome outcome = RunDownloadDialog(run);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Scene scene(HeldAfter(body, 8 * 1024));
+        // Longer than the test may take: only the gate frees the worker.
+        DownloadRun run = scene.Run(600000);
+        run.user = [&](DownloadUser& user) {
+            // Eight chunks of 1 KiB are in; the ninth is held back.
+            if (!user.WaitForDialog() || !user.WaitForText(IDC_DOWNLOAD_PERCENT, L"12%") || !user.WaitUntilReading(9))
+                return;
+            if (!c.answerYes) {
+                PostThreadMessageW(uiThread, WM_QUIT, 0, 0);
+                return;
+            }
+            user.PressCancel();
+            user.Answer(user.WaitForQuestion(), IDYES);
+            // Hidden at the answer, while the worker still waits for data.
+            user.WaitUntilHidden();
+        };
+        bool workerStillRan = false;
+        size_t filesMeanwhile = 0;
+        run.whileWorkerMayRun = [&](const std::shared_ptr<CDownloadState>& state) {
+            workerStillRan = state && WaitForSingleObject(state->m_hThread.get(), 0) == WAIT_TIMEOUT;
+            filesMeanwhile = scene.Left().size();
+        };
+        // The rest of the body arrives only after the dialog is gone.
+        run.afterDialog = [&] { scene.server.OpenGate(); };
+        const DownloadOutcome outcome = RunDownloadDialog(run);
 
-    ExpectClosedQuietly(outcome);
-    EXPECT_EQ(FolderFiles(folder.path()), (Files{{L"setup.exe", kEarlier}}));
+        ExpectClosedQuietly(outcome, c.answerYes ? 1 : 0);
+        EXPECT_TRUE(workerStillRan) << "the dialog did not have to give up on its worker";
+        // Meanwhile: the earlier file and the worker's unfinished partial file.
+        EXPECT_EQ(filesMeanwhile, 2u);
+        // Once freed, the worker found itself let go of and kept nothing.
+        EXPECT_EQ(scene.Left(), (Files{{L"setup.exe", kEarlier}}));
+    }
 }
 
 TEST(DownloadDialog, StalledServerEndsTheWorkerAfterItsTimeOut) {
@@ -412,23 +439,17 @@ TEST(DownloadDialog, StalledServerEndsTheWorkerAfterItsTimeOut) {
     const std::string body = PatternBody(64 * 1024, 8);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        TestHttpServer server([&](const HttpRequest&) {
-            HttpResponse response = HeldAfter(body, 16 * 1024);
+        const TestHttpServer::Handler held = HeldAfter(body, 16 * 1024);
+        Scene scene([&](const HttpRequest& request) {
+            HttpResponse response = held(request);
             response.stall = c.beforeAnswer;
             return response;
         });
-        UseProxy proxy(server.Address());
-        TempFolder folder;
-        ASSERT_TRUE(WriteFileBytes(folder / L"setup.exe", kEarlier));
-        DownloadRun run;
-        run.url = Wide(kHost + "/files/setup.exe");
-        run.folder = folder.path();
-        run.timeoutMs = 1000;
-        const DownloadOutcome outcome = RunDownloadDialog(run);
+        const DownloadOutcome outcome = RunDownloadDialog(scene.Run(1000));
 
         ExpectClosedQuietly(outcome);
-        EXPECT_EQ(server.RequestCount(), 1u);
-        EXPECT_EQ(FolderFiles(folder.path()), (Files{{L"setup.exe", kEarlier}}));
+        EXPECT_EQ(scene.server.RequestCount(), 1u);
+        EXPECT_EQ(scene.Left(), (Files{{L"setup.exe", kEarlier}}));
         EXPECT_EQ(outcome.finalFileNameText, c.nameShown ? L"setup.exe" : kFixtureFileNameText);
     }
 }
@@ -438,17 +459,14 @@ TEST(DownloadDialog, WorkerEndingUnderTheQuestionClosesTheDialogOnceAnswered) {
     const std::string body = PatternBody(64 * 1024, 9);
     for (int answer : answers) {
         SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
-        TestHttpServer server([&](const HttpRequest&) { return HeldAfter(body, 16 * 1024); });
-        UseProxy proxy(server.Address());
-        TempFolder folder;
-        ASSERT_TRUE(WriteFileBytes(folder / L"setup.exe", kEarlier));
-        DownloadRun run;
-        run.url = Wide(kHost + "/files/setup.exe");
-        run.folder = folder.path();
+        Scene scene(HeldAfter(body, 16 * 1024));
         // The held body runs into this while the question is open.
-        run.timeoutMs = 1500;
+        DownloadRun run = scene.Run(1500);
         run.user = [&](DownloadUser& user) {
-            if (!user.WaitForDialog() || !user.WaitForText(IDC_DOWNLOAD_PERCENT, L"25%")) return;
+            // In the read of the held seventeenth chunk, not between chunks,
+            // where the question would hold it.
+            if (!user.WaitForDialog() || !user.WaitForText(IDC_DOWNLOAD_PERCENT, L"25%") || !user.WaitUntilReading(17))
+                return;
             user.PressCancel();
             HWND question = user.WaitForQuestion();
             user.WaitForWorkerEnd();
@@ -458,7 +476,7 @@ TEST(DownloadDialog, WorkerEndingUnderTheQuestionClosesTheDialogOnceAnswered) {
         const DownloadOutcome outcome = RunDownloadDialog(run);
 
         ExpectClosedQuietly(outcome, 1);
-        EXPECT_EQ(FolderFiles(folder.path()), (Files{{L"setup.exe", kEarlier}}));
+        EXPECT_EQ(scene.Left(), (Files{{L"setup.exe", kEarlier}}));
     }
 }
 

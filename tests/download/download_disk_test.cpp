@@ -8,10 +8,8 @@
 
 namespace {
 
-const std::string kAddress = "http://downloads.quorvel.example/files/setup.exe";
+const std::wstring kAddress = L"http://downloads.quorvel.example/files/setup.exe";
 const std::string kEarlier = "the release downloaded last time";
-
-std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
 std::string SkipReason() {
     std::string reason;
@@ -19,15 +17,40 @@ std::string SkipReason() {
     return reason;
 }
 
-// The drive is the small scratch file system, not some other folder.
-bool IsSmallDrive(const wchar_t* root) {
+// Why the scratch drive `root` cannot stand for the drive a test needs; empty
+// when it can. It must be the small file system that scratch_drives.sh
+// mounts there, not a folder of some other disk, and refuse writes exactly
+// when it is to be read-only.
+std::string ScratchDriveProblem(const wchar_t* root, bool readOnly) {
+    const std::string reason = SkipReason();
+    if (!reason.empty()) return reason;
+    const std::string name(root, root + 2);
     ULARGE_INTEGER available{}, total{}, free{};
-    return GetDiskFreeSpaceExW(root, &available, &total, &free) && total.QuadPart > 0 &&
-           total.QuadPart <= 1024 * 1024;
+    if (!GetDiskFreeSpaceExW(root, &available, &total, &free) || total.QuadPart == 0 ||
+        total.QuadPart > 1024 * 1024)
+        return name + " is not the small scratch file system (was download_drives_mount run?)";
+    const std::wstring probe = std::wstring(root) + L"probe";
+    const bool writable = WriteFileBytes(probe, "x");
+    DeleteFileW(probe.c_str());
+    if (writable == readOnly) return name + (readOnly ? " takes writes" : " refuses writes");
+    return std::string();
+}
+
+// Downloads `body` as setup.exe into `folder`; the server counts the requests.
+DownloadOutcome DownloadInto(const std::wstring& folder, const std::string& body, size_t& requests) {
+    TestHttpServer server([&](const HttpRequest&) { return HttpResponse::Ok(body); });
+    UseProxy proxy(server.Address());
+    DownloadRun run;
+    run.url = kAddress;
+    run.folder = folder;
+    const DownloadOutcome outcome = RunDownloadDialog(run);
+    requests = server.RequestCount();
+    return outcome;
 }
 
 TEST(DownloadDisk, DiskThatFillsUpKeepsTheEarlierFileAndNoPartOfTheNewOne) {
-    if (!SkipReason().empty() || !IsSmallDrive(L"V:\\")) GTEST_SKIP() << "no small scratch drive V:: " << SkipReason();
+    const std::string problem = ScratchDriveProblem(L"V:\\", false);
+    if (!problem.empty()) GTEST_SKIP() << problem;
     struct Case {
         const char* label;
         size_t size;
@@ -39,39 +62,25 @@ TEST(DownloadDisk, DiskThatFillsUpKeepsTheEarlierFileAndNoPartOfTheNewOne) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const std::string body = PatternBody(c.size, 11);
-        TestHttpServer server([&](const HttpRequest&) { return HttpResponse::Ok(body); });
-        UseProxy proxy(server.Address());
         ASSERT_TRUE(WriteFileBytes(L"V:\\setup.exe", kEarlier));
-        DownloadRun run;
-        run.url = Wide(kAddress);
-        run.folder = L"V:\\";
-        const DownloadOutcome outcome = RunDownloadDialog(run);
+        size_t requests = 0;
+        const DownloadOutcome outcome = DownloadInto(L"V:\\", body, requests);
 
         ExpectClosedQuietly(outcome);
-        EXPECT_EQ(server.RequestCount(), 1u);
+        EXPECT_EQ(requests, 1u);
         EXPECT_EQ(FolderFiles(L"V:"), (Files{{L"setup.exe", c.fits ? body : kEarlier}}));
         DeleteFileW(L"V:\\setup.exe");
     }
 }
 
 TEST(DownloadDisk, ReadOnlyFolderGetsNothing) {
-    if (!SkipReason().empty()) GTEST_SKIP() << SkipReason();
-    HANDLE probe = CreateFileW(L"W:\\probe", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-    if (probe != INVALID_HANDLE_VALUE) {
-        CloseHandle(probe);
-        DeleteFileW(L"W:\\probe");
-        GTEST_SKIP() << "W: is writable here, so it cannot stand for a read-only folder";
-    }
-    const std::string body = PatternBody(4096, 12);
-    TestHttpServer server([&](const HttpRequest&) { return HttpResponse::Ok(body); });
-    UseProxy proxy(server.Address());
-    DownloadRun run;
-    run.url = Wide(kAddress);
-    run.folder = L"W:\\";
-    const DownloadOutcome outcome = RunDownloadDialog(run);
+    const std::string problem = ScratchDriveProblem(L"W:\\", true);
+    if (!problem.empty()) GTEST_SKIP() << problem;
+    size_t requests = 0;
+    const DownloadOutcome outcome = DownloadInto(L"W:\\", PatternBody(4096, 12), requests);
 
     ExpectClosedQuietly(outcome);
-    EXPECT_EQ(server.RequestCount(), 1u);
+    EXPECT_EQ(requests, 1u);
     EXPECT_TRUE(FolderFiles(L"W:").empty());
     EXPECT_EQ(outcome.finalFileNameText, kFixtureFileNameText);
 }

@@ -11,6 +11,7 @@
 #include "resources/languages/language_ids.h"
 #include "tests/support/dialog_driver.h"
 #include "tests/support/download_driver.h"
+#include "tests/support/wininet_spy.h"
 #include "tests/support/temp_folder.h"
 #include "ui/resource_module.h"
 
@@ -21,15 +22,6 @@ const wchar_t kFixtureQuestionText[] = L"Fixture: do you want to stop the downlo
 const wchar_t kFixturePercentText[] = L"(percent)";
 const wchar_t kFixtureFileNameText[] = L"(file name)";
 
-namespace {
-
-constexpr DWORD kWindowTimeoutMs = 15000;
-constexpr DWORD kCloseTimeoutMs = 30000;
-constexpr DWORD kWorkerEndTimeoutMs = 60000;
-constexpr unsigned char kPoison = 0xA5;
-
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
 // What the dialog's own thread saw of the run.
 struct RunContext {
     std::mutex mutex;
@@ -38,12 +30,48 @@ struct RunContext {
     std::wstring fileNameText;
     std::wstring percentText;
     int progress = -1;
+    // Keys that reached the window procedure of the dialog or of one of its
+    // controls, in order.
+    std::vector<WPARAM> keysReached;
 
     std::shared_ptr<CDownloadState> State() {
         std::lock_guard<std::mutex> lock(mutex);
         return state;
     }
+    void KeyReached(UINT message, WPARAM key) {
+        if (message != WM_KEYDOWN) return;
+        std::lock_guard<std::mutex> lock(mutex);
+        keysReached.push_back(key);
+    }
+    std::vector<WPARAM> KeysReached() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return keysReached;
+    }
 };
+
+namespace {
+
+constexpr DWORD kWindowTimeoutMs = 15000;
+constexpr DWORD kCloseTimeoutMs = 30000;
+constexpr DWORD kWorkerEndTimeoutMs = 60000;
+constexpr unsigned char kPoison = 0xA5;
+// Pressed after the keys under test: it is not dropped, so once it reaches
+// the focused window, the keys before it have been dealt with.
+constexpr WPARAM kMarkerKey = VK_SHIFT;
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+LRESULT CALLBACK RecordControlKeys(HWND control, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                   DWORD_PTR context) {
+    reinterpret_cast<RunContext*>(context)->KeyReached(message, wParam);
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(control, RecordControlKeys, id);
+    return DefSubclassProc(control, message, wParam, lParam);
+}
+
+BOOL CALLBACK WatchControlKeys(HWND control, LPARAM context) {
+    SetWindowSubclass(control, RecordControlKeys, 0, static_cast<DWORD_PTR>(context));
+    return TRUE;
+}
 
 // The dialog as the program uses it, reporting what a test needs to know
 // from inside: the shared state once the worker was started, where the
@@ -55,6 +83,7 @@ public:
 protected:
     INT_PTR OnInitDialog() override {
         const INT_PTR result = CQVDownloadDlg::OnInitDialog();
+        EnumChildWindows(GetWindow(), WatchControlKeys, reinterpret_cast<LPARAM>(&m_context));
         RECT rect{};
         ::GetWindowRect(GetWindow(), &rect);
         std::lock_guard<std::mutex> lock(m_context.mutex);
@@ -64,6 +93,7 @@ protected:
     }
 
     INT_PTR HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
+        m_context.KeyReached(message, wParam);
         if (message == WM_DESTROY) {
             wchar_t text[256] = {};
             GetDlgItemTextW(window, IDC_DOWNLOAD_FILENAME, text, 256);
@@ -99,6 +129,12 @@ bool DownloadUser::WaitForText(int controlId, const std::wstring& text) {
     return false;
 }
 
+bool DownloadUser::WaitUntilReading(size_t count) {
+    if (WaitUntil([&] { return m_wininet.ReadsStarted() >= count; }, kWindowTimeoutMs)) return true;
+    Fail("the worker never began read " + std::to_string(count));
+    return false;
+}
+
 int DownloadUser::ProgressPosition() const {
     DWORD_PTR position = 0;
     if (!SendMessageTimeoutW(GetDlgItem(m_dialog, IDC_DOWNLOAD_PROGRESS), PBM_GETPOS, 0, 0, SMTO_NORMAL,
@@ -109,6 +145,33 @@ int DownloadUser::ProgressPosition() const {
 
 void DownloadUser::PressCancel() {
     if (!PressButton(m_dialog, IDCANCEL)) Fail("the Cancel button could not be pressed");
+}
+
+void DownloadUser::PressDroppedKeys(std::initializer_list<WPARAM> keys) {
+    GUITHREADINFO focus = {};
+    focus.cbSize = sizeof focus;
+    const HWND target = GetGUIThreadInfo(m_uiThread, &focus) && focus.hwndFocus ? focus.hwndFocus : m_dialog;
+    const size_t before = m_context.KeysReached().size();
+    std::vector<WPARAM> pressed(keys);
+    pressed.push_back(kMarkerKey);
+    for (WPARAM key : pressed) {
+        PostMessageW(target, WM_KEYDOWN, key, 1);
+        PostMessageW(target, WM_KEYUP, key, 0xC0000001);
+    }
+    const auto markerReached = [&] {
+        const std::vector<WPARAM> reached = m_context.KeysReached();
+        return reached.size() > before && reached.back() == kMarkerKey;
+    };
+    if (!WaitUntil(markerReached, kWindowTimeoutMs)) {
+        Fail("the key presses were never taken");
+        return;
+    }
+    const std::vector<WPARAM> reached = m_context.KeysReached();
+    for (size_t i = before; i + 1 < reached.size(); ++i)
+        Fail("a dropped key reached a window of the dialog: " + std::to_string(reached[i]));
+    if (!IsWindowVisible(m_dialog)) Fail("a key press closed the dialog");
+    for (HWND window : VisibleThreadDialogs(m_uiThread))
+        if (IsMessageBox(window)) Fail("a key press asked a question");
 }
 
 HWND DownloadUser::WaitForQuestion() {
@@ -140,6 +203,8 @@ bool DownloadUser::WaitForWorkerEnd() {
     return false;
 }
 
+std::shared_ptr<CDownloadState> DownloadUser::State() const { return m_context.State(); }
+
 void DownloadUser::Fail(const std::string& what) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_failures.push_back(what);
@@ -155,7 +220,8 @@ DownloadOutcome RunDownloadDialog(const DownloadRun& run) {
     DownloadOutcome outcome;
     RunContext context;
     const DWORD uiThread = GetCurrentThreadId();
-    DownloadUser user(uiThread, [&context] { return context.State(); });
+    WinInetSpy wininet;
+    DownloadUser user(uiThread, context, wininet);
     HANDLE modalDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 
     std::thread userThread([&] {
@@ -206,6 +272,7 @@ DownloadOutcome RunDownloadDialog(const DownloadRun& run) {
     outcome.finalPercentText = context.percentText;
     outcome.finalProgressPosition = context.progress;
     outcome.userFailures = user.Failures();
+    outcome.internetCloses = wininet.Closes();
     return outcome;
 }
 
@@ -219,6 +286,9 @@ void ExpectClosedQuietly(const DownloadOutcome& outcome, size_t questions) {
     EXPECT_TRUE(outcome.workerEnded);
     EXPECT_EQ(outcome.workerExitCode, 0u);
     EXPECT_TRUE(outcome.dialogMemoryUntouched);
+    const std::string closes = outcome.internetCloses;
+    EXPECT_TRUE(closes == "rci" || closes == "ci" || closes == "i")
+        << "WinINet handles closed: \"" << closes << "\" (r request, c connection, i internet, x already gone)";
     std::string failures;
     for (const std::string& failure : outcome.userFailures) failures += failure + "\n";
     EXPECT_TRUE(outcome.userFailures.empty()) << failures;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,19 +27,30 @@ extern const wchar_t kFixtureQuestionText[];
 extern const wchar_t kFixturePercentText[];
 extern const wchar_t kFixtureFileNameText[];
 
+struct RunContext;
+class WinInetSpy;
+
 class DownloadUser {
 public:
-    DownloadUser(DWORD uiThread, std::function<std::shared_ptr<CDownloadState>()> state)
-        : m_uiThread(uiThread), m_state(std::move(state)) {}
+    DownloadUser(DWORD uiThread, RunContext& context, const WinInetSpy& wininet)
+        : m_uiThread(uiThread), m_context(context), m_wininet(wininet) {}
 
     // Waits for the download dialog to be on the screen.
     bool WaitForDialog();
     HWND Dialog() const { return m_dialog; }
     std::wstring Text(int controlId) const;
     bool WaitForText(int controlId, const std::wstring& text);
+    // Waits until the worker has begun its `count`-th read of the body: a
+    // read of bytes that the server holds back keeps it there.
+    bool WaitUntilReading(size_t count);
     int ProgressPosition() const;
     // Presses the dialog's Cancel button.
     void PressCancel();
+    // Presses `keys` as the keyboard does: each goes to the window of the
+    // dialog that has the keyboard focus. Returns once the dialog's thread
+    // has taken them all, after which none of them may have reached any
+    // window of the dialog nor asked the question.
+    void PressDroppedKeys(std::initializer_list<WPARAM> keys);
     // Waits for the cancel question; checks its caption and text.
     HWND WaitForQuestion();
     void Answer(HWND question, int id);
@@ -48,14 +60,15 @@ public:
     bool WaitForWorkerEnd();
 
     // The state shared by dialog and worker, once the worker was started.
-    std::shared_ptr<CDownloadState> State() const { return m_state(); }
+    std::shared_ptr<CDownloadState> State() const;
 
     void Fail(const std::string& what);
     std::vector<std::string> Failures() const;
 
 private:
     const DWORD m_uiThread;
-    std::function<std::shared_ptr<CDownloadState>()> m_state;
+    RunContext& m_context;
+    const WinInetSpy& m_wininet;
     HWND m_dialog = nullptr;
     mutable std::mutex m_mutex;
     std::vector<std::string> m_failures;
@@ -91,6 +104,8 @@ struct DownloadOutcome {
     // The dialog object's memory, overwritten after its destruction, was
     // never touched again by the worker.
     bool dialogMemoryUntouched = false;
+    // The WinINet handles closed meanwhile (see WinInetSpy).
+    std::string internetCloses;
     std::vector<std::string> userFailures;
 };
 
@@ -99,7 +114,8 @@ DownloadOutcome RunDownloadDialog(const DownloadRun& run);
 // What every run must show, whatever became of the download: the dialog
 // opened at (20, 20), closed with result 1, showed no message besides the
 // expected cancel questions and left none behind; the worker ended with code
-// 0 and never touched the dialog once the dialog had let go of it.
+// 0, closed the WinINet handles it had opened, each child before its parent,
+// and never touched the dialog once the dialog had let go of it.
 void ExpectClosedQuietly(const DownloadOutcome& outcome, size_t questions = 0);
 
 // A file's bytes; a failing comparison prints their size and a fingerprint

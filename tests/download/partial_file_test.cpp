@@ -6,35 +6,40 @@
 
 namespace {
 
-TEST(PartialFile, CommitReplacesTheTargetInOneStep) {
-    TempFolder folder;
-    ASSERT_TRUE(WriteFileBytes(folder / L"setup.exe", "old release"));
-    CPartialFile file;
-    ASSERT_TRUE(file.Create(folder.path().c_str()));
-    ASSERT_TRUE(file.Write("new ", 4));
-    ASSERT_TRUE(file.Write("release", 7));
-    // Until the commit, the earlier file is what the target name shows.
-    EXPECT_EQ(FolderFiles(folder.path()).size(), 2u);
-    EXPECT_EQ(FolderFiles(folder.path())[L"setup.exe"], "old release");
-    ASSERT_TRUE(file.Commit((folder / L"setup.exe").c_str()));
-    EXPECT_EQ(FolderFiles(folder.path()), (Files{{L"setup.exe", "new release"}}));
-    EXPECT_STREQ(file.TempPath(), L"");
-}
-
-TEST(PartialFile, DiscardAndDestructionLeaveOnlyWhatWasThereBefore) {
-    TempFolder folder;
-    ASSERT_TRUE(WriteFileBytes(folder / L"setup.exe", "old release"));
-    {
-        CPartialFile file;
-        ASSERT_TRUE(file.Create(folder.path().c_str()));
-        ASSERT_TRUE(file.Write("partial", 7));
+TEST(PartialFile, TargetShowsTheEarlierFileUntilTheCommitReplacesItInOneStep) {
+    enum class End { Commit, Discard, Destruction };
+    struct Case {
+        const char* label;
+        End end;
+        const char* left;  // under the target's name afterwards
+    };
+    const Case cases[] = {{"committed", End::Commit, "new release"},
+                          {"discarded", End::Discard, "old release"},
+                          {"gone unfinished", End::Destruction, "old release"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder folder;
+        ASSERT_TRUE(WriteFileBytes(folder / L"setup.exe", "old release"));
+        {
+            CPartialFile file;
+            ASSERT_TRUE(file.Create(folder.path().c_str()));
+            ASSERT_TRUE(file.Write("new ", 4));
+            ASSERT_TRUE(file.Write("release", 7));
+            EXPECT_EQ(FolderFiles(folder.path()).size(), 2u);
+            EXPECT_EQ(FolderFiles(folder.path())[L"setup.exe"], "old release");
+            if (c.end == End::Commit) {
+                EXPECT_TRUE(file.Commit((folder / L"setup.exe").c_str()));
+            }
+            if (c.end == End::Discard) {
+                file.Discard();
+                EXPECT_FALSE(file.Write("x", 1));
+            }
+            if (c.end != End::Destruction) {
+                EXPECT_STREQ(file.TempPath(), L"");
+            }
+        }
+        EXPECT_EQ(FolderFiles(folder.path()), (Files{{L"setup.exe", c.left}}));
     }
-    EXPECT_EQ(FolderFiles(folder.path()), (Files{{L"setup.exe", "old release"}}));
-    CPartialFile file;
-    ASSERT_TRUE(file.Create(folder.path().c_str()));
-    file.Discard();
-    EXPECT_FALSE(file.Write("x", 1));
-    EXPECT_EQ(FolderFiles(folder.path()), (Files{{L"setup.exe", "old release"}}));
 }
 
 TEST(PartialFile, EachDownloadGetsATemporaryNameOfItsOwn) {

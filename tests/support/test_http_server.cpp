@@ -128,6 +128,11 @@ TestHttpServer::~TestHttpServer() {
 
 std::string TestHttpServer::Address() const { return "http://127.0.0.1:" + std::to_string(m_port); }
 
+std::string TestHttpServer::GoneAddress() {
+    TestHttpServer gone([](const HttpRequest&) { return HttpResponse::Ok("x"); });
+    return gone.Address();
+}
+
 std::vector<HttpRequest> TestHttpServer::Requests() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_requests;

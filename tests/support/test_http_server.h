@@ -66,6 +66,8 @@ public:
 
     int Port() const { return m_port; }
     std::string Address() const;  // "http://127.0.0.1:<port>"
+    // The address of a server that has just stopped: nothing listens there.
+    static std::string GoneAddress();
 
     std::vector<HttpRequest> Requests() const;
     size_t RequestCount() const;

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 
+#include "base/handle.h"
+#include "tests/support/wininet_spy.h"
 #include "tests/support/test_http_server.h"
+#include "tests/update/check_request.h"
 #include "update/manifest_download.h"
 
 namespace {
@@ -10,6 +16,11 @@ namespace {
 // Short enough to keep a stalled server from slowing the suite, long enough
 // for a loopback answer under a loaded machine.
 constexpr DWORD kTestTimeoutMs = 1500;
+// A time-out no test here waits for.
+constexpr DWORD kNoTimeoutMs = 600000;
+// Longer than any fetch here takes, its time-outs included: a fetch still
+// running by then waits for something that will not come.
+constexpr DWORD kFetchBoundMs = 40000;
 
 std::string Bytes(size_t count) {
     std::string s(count, 'x');
@@ -17,33 +28,60 @@ std::string Bytes(size_t count) {
     return s;
 }
 
+TestHttpServer::Handler Respond(const HttpResponse& response) {
+    return [response](const HttpRequest&) { return response; };
+}
+
 struct Outcome {
-    bool fetched;
+    bool fetched = false;
     std::string text;
-    ULONGLONG elapsedMs;
+    ULONGLONG elapsedMs = 0;
+    std::vector<HttpRequest> requests;
 };
 
-// Fetches through the server as WinINet's proxy. Once the download object
-// is gone its handles are closed, which the server sees as its connections
-// closing (a server that holds its answer back sees nothing until it stops).
-Outcome FetchFrom(TestHttpServer& server, const wchar_t* address = kCheckAddress, DWORD timeoutMs = kTestTimeoutMs,
-                  bool serverAnswers = true) {
-    UseProxy proxy(server.Address());
-    Outcome o{};
-    const ULONGLONG start = GetTickCount64();
-    {
-        CManifestDownload download;
-        o.fetched = download.Fetch(address, timeoutMs);
-        if (o.fetched) {
-            o.text.assign(download.Text(), download.Length());
-            EXPECT_EQ(download.Text()[download.Length()], '\0') << "a zero byte follows the bytes";
-        } else {
-            EXPECT_EQ(download.Text(), nullptr) << "a failed fetch keeps no bytes";
+// Serves `respond` on a loopback server reached as WinINet's proxy, and
+// fetches the check address from it on a thread of its own, so that a fetch
+// that never ends fails the test instead of holding it. Whatever the fetch
+// got, its three handles must be closed, request first, and its bytes kept
+// only on success. Once the download object is gone, an answering server
+// sees its connections closed; stopping the server frees a fetch that still
+// waits.
+Outcome FetchFrom(TestHttpServer::Handler respond, DWORD timeoutMs = kTestTimeoutMs, bool serverAnswers = true) {
+    auto server = std::make_unique<TestHttpServer>(std::move(respond));
+    UseProxy proxy(server->Address());
+    WinInetSpy wininet;
+    Outcome o;
+    bool zeroAfterBytes = false;
+    bool bytesOnlyOnSuccess = false;
+    CKernelHandle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::thread fetcher([&] {
+        const ULONGLONG start = GetTickCount64();
+        {
+            CManifestDownload download;
+            o.fetched = download.Fetch(kCheckAddress, timeoutMs);
+            bytesOnlyOnSuccess = o.fetched == (download.Text() != nullptr);
+            if (o.fetched) {
+                o.text.assign(download.Text(), download.Length());
+                zeroAfterBytes = download.Text()[download.Length()] == '\0';
+            }
         }
+        o.elapsedMs = GetTickCount64() - start;
+        SetEvent(done.get());
+    });
+    const bool finished = WaitForSingleObject(done.get(), kFetchBoundMs) == WAIT_OBJECT_0;
+    const bool connectionsClosed = finished && serverAnswers && server->WaitForConnectionsClosed(5000);
+    o.requests = server->Requests();
+    server.reset();
+    fetcher.join();
+
+    EXPECT_TRUE(finished) << "the fetch still waited after " << kFetchBoundMs << " ms";
+    EXPECT_EQ(wininet.Closes(), "rci") << "request, connection, internet handle: each closed once, in that order";
+    EXPECT_TRUE(bytesOnlyOnSuccess) << "a failed fetch keeps no bytes";
+    if (o.fetched) {
+        EXPECT_TRUE(zeroAfterBytes) << "a zero byte follows the bytes";
     }
-    o.elapsedMs = GetTickCount64() - start;
     if (serverAnswers) {
-        EXPECT_TRUE(server.WaitForConnectionsClosed(5000)) << "the handles are closed";
+        EXPECT_TRUE(connectionsClosed) << "the server saw its connections closed";
     }
     return o;
 }
@@ -69,15 +107,10 @@ HttpResponse Unannounced(const std::string& body, HttpResponse::Length how) {
 }
 
 TEST(ManifestDownload, AsksForTheCheckAddressAsTheChecker) {
-    TestHttpServer server([](const HttpRequest&) { return HttpResponse::Ok("<x/>", "text/xml"); });
-    ASSERT_TRUE(FetchFrom(server).fetched);
-    ASSERT_EQ(server.RequestCount(), 1u);
-    const HttpRequest r = server.Requests()[0];
-    EXPECT_EQ(r.method, "GET");
-    EXPECT_EQ(r.url, "http://updates.quorvel.example/go.php?type=check&update=Quorvel");
-    EXPECT_EQ(r.host, "updates.quorvel.example");
-    EXPECT_EQ(r.pathAndQuery, "/go.php?type=check&update=Quorvel");
-    EXPECT_EQ(r.Header("user-agent"), "Quorvel Checker");
+    const Outcome o = FetchFrom(Respond(HttpResponse::Ok("<x/>", "text/xml")));
+    ASSERT_TRUE(o.fetched);
+    ASSERT_EQ(o.requests.size(), 1u);
+    ExpectCheckRequest(o.requests[0]);
 }
 
 TEST(ManifestDownload, AcceptsOnlyWhatTheContentLengthRulesAllow) {
@@ -101,80 +134,83 @@ TEST(ManifestDownload, AcceptsOnlyWhatTheContentLengthRulesAllow) {
         {"length text not a number", LengthText("abc", "abc"), false, ""},
         {"negative length", LengthText("abc", "-3"), false, ""},
         {"length text too long for 64 bytes", LengthText("abc", std::string(40, '0') + "3"), false, ""},
-        {"more bytes than announced", Announcing("0123456789extra", 10), true, "0123456789"},
         {"a 404 page with a length", HttpResponse::Status(404, "Not Found", "<html>gone</html>"), true,
          "<html>gone</html>"},
         {"a 500 page with a length", HttpResponse::Status(500, "Server Error", "oops"), true, "oops"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const HttpResponse response = c.response;
-        TestHttpServer server([response](const HttpRequest&) { return response; });
-        const Outcome o = FetchFrom(server);
+        const Outcome o = FetchFrom(Respond(c.response));
         EXPECT_EQ(o.fetched, c.fetched);
         if (o.fetched && c.fetched) {
             EXPECT_TRUE(o.text == c.text) << "got " << o.text.size() << " bytes";
         }
-        EXPECT_EQ(server.RequestCount(), 1u);
+        EXPECT_EQ(o.requests.size(), 1u);
     }
 }
 
+TEST(ManifestDownload, ReadsNoFurtherThanTheAnnouncedLength) {
+    // WinINet ends a plain body at its Content-Length by itself, but not a
+    // chunked one. This server announces 10 bytes, sends 15 in one chunk and
+    // holds back that chunk's end: a fetch that asked for more than the 10
+    // would wait for it.
+    HttpResponse more = Unannounced("0123456789extra", HttpResponse::Length::Chunked);
+    more.headers.emplace_back("Content-Length", "10");
+    more.cutAfter = std::strlen("f\r\n0123456789extra");
+    more.holdAfterCut = true;
+    const Outcome o = FetchFrom(Respond(more), kNoTimeoutMs, false);
+    EXPECT_TRUE(o.fetched);
+    EXPECT_EQ(o.text, "0123456789");
+}
+
 TEST(ManifestDownload, EndsWhenTheServerClosesBeforeTheAnnouncedLength) {
-    TestHttpServer server([](const HttpRequest&) { return Announcing(Bytes(5000), 20000); });
-    const Outcome o = FetchFrom(server, kCheckAddress, 30000);
+    const Outcome o = FetchFrom(Respond(Announcing(Bytes(5000), 20000)), 30000);
     EXPECT_FALSE(o.fetched);
     EXPECT_LT(o.elapsedMs, 10000u) << "a closed connection ends the check at once, not after the time-out";
 }
 
-TEST(ManifestDownload, EndsWithinTheTimeOutWhenTheServerNeverAnswers) {
-    TestHttpServer server([](const HttpRequest&) {
-        HttpResponse r;
-        r.stall = true;
-        return r;
-    });
-    const Outcome o = FetchFrom(server, kCheckAddress, kTestTimeoutMs, false);
-    EXPECT_FALSE(o.fetched);
-    EXPECT_EQ(server.RequestCount(), 1u);
-    EXPECT_LT(o.elapsedMs, 4 * kTestTimeoutMs) << "took " << o.elapsedMs << " ms";
-}
-
-TEST(ManifestDownload, EndsWithinTheTimeOutWhenTheBodyStalls) {
-    TestHttpServer server([](const HttpRequest&) {
-        HttpResponse r = HttpResponse::Ok(Bytes(20000));
-        r.cutAfter = 3000;
-        r.holdAfterCut = true;
-        return r;
-    });
-    const Outcome o = FetchFrom(server, kCheckAddress, kTestTimeoutMs, false);
-    EXPECT_FALSE(o.fetched);
-    EXPECT_LT(o.elapsedMs, 4 * kTestTimeoutMs) << "took " << o.elapsedMs << " ms";
+TEST(ManifestDownload, EndsWithinTheTimeOutWhenTheServerFallsSilent) {
+    HttpResponse silent;
+    silent.stall = true;
+    HttpResponse stalledBody = HttpResponse::Ok(Bytes(20000));
+    stalledBody.cutAfter = 3000;
+    stalledBody.holdAfterCut = true;
+    struct Case {
+        const char* what;
+        HttpResponse response;
+    };
+    const Case cases[] = {{"no answer at all", silent}, {"silent in the middle of the body", stalledBody}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome o = FetchFrom(Respond(c.response), kTestTimeoutMs, false);
+        EXPECT_FALSE(o.fetched);
+        EXPECT_EQ(o.requests.size(), 1u);
+        EXPECT_LT(o.elapsedMs, 4 * kTestTimeoutMs) << "took " << o.elapsedMs << " ms";
+    }
 }
 
 TEST(ManifestDownload, FollowsARedirect) {
-    TestHttpServer server([](const HttpRequest& r) {
+    const Outcome o = FetchFrom([](const HttpRequest& r) {
         if (r.pathAndQuery == "/go.php?type=check&update=Quorvel")
             return HttpResponse::Redirect("http://mirror.quorvel.example/news.xml");
         return HttpResponse::Ok("<QuorvelNews/>", "text/xml");
     });
-    const Outcome o = FetchFrom(server);
     EXPECT_TRUE(o.fetched);
     EXPECT_EQ(o.text, "<QuorvelNews/>");
-    const auto requests = server.Requests();
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[1].url, "http://mirror.quorvel.example/news.xml");
-    EXPECT_EQ(requests[1].Header("user-agent"), "Quorvel Checker");
+    ASSERT_EQ(o.requests.size(), 2u);
+    EXPECT_EQ(o.requests[1].url, "http://mirror.quorvel.example/news.xml");
+    EXPECT_EQ(o.requests[1].Header("user-agent"), "Quorvel Checker");
 }
 
 TEST(ManifestDownload, FailsWhenNothingListens) {
-    std::string address;
+    UseProxy proxy(TestHttpServer::GoneAddress());
+    WinInetSpy wininet;
     {
-        TestHttpServer gone([](const HttpRequest&) { return HttpResponse::Ok("x"); });
-        address = gone.Address();
+        CManifestDownload download;
+        EXPECT_FALSE(download.Fetch(kCheckAddress, kTestTimeoutMs));
+        EXPECT_EQ(download.Text(), nullptr);
     }
-    UseProxy proxy(address);
-    CManifestDownload download;
-    EXPECT_FALSE(download.Fetch(kCheckAddress, kTestTimeoutMs));
-    EXPECT_EQ(download.Text(), nullptr);
+    EXPECT_EQ(wininet.Closes(), "rci");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "tests/support/program_under_test.h"
 #include "tests/support/test_http_server.h"
+#include "tests/update/check_request.h"
 
 namespace {
 
@@ -33,11 +34,7 @@ TEST(ShippedChecker, ChecksOnceAndStampsThenStaysQuietForTwoDays) {
     const long long after = _time64(nullptr);
     EXPECT_EQ(exitCode, 0u);
     ASSERT_EQ(server.RequestCount(), 1u);
-    const HttpRequest request = server.Requests()[0];
-    EXPECT_EQ(request.method, "GET");
-    EXPECT_EQ(request.url, "http://updates.quorvel.example/go.php?type=check&update=Quorvel");
-    EXPECT_EQ(request.pathAndQuery, "/go.php?type=check&update=Quorvel");
-    EXPECT_EQ(request.Header("user-agent"), "Quorvel Checker");
+    ExpectCheckRequest(server.Requests()[0]);
     const std::wstring stamp = ReadIniValue(program.ConfigPath(), L"LastCheckTime");
     EXPECT_GE(StampIn(program), before);
     EXPECT_LE(StampIn(program), after);

@@ -5,6 +5,8 @@
 #include "app/new_checker.h"
 #include "base/block_pool.h"
 #include "tests/support/test_http_server.h"
+#include "tests/update/check_request.h"
+#include "tests/update/schedule_cases.h"
 #include "update/check_schedule.h"
 #include "update/manifest_download.h"
 
@@ -27,10 +29,7 @@ TEST(CheckForUpdate, AsksTheUpdateServerThroughTheSystemProxy) {
     CQVNewChecker checker;
     EXPECT_TRUE(checker.CheckForUpdate(0)) << "a first check goes past the schedule";
     ASSERT_EQ(server.RequestCount(), 1u);
-    const HttpRequest r = server.Requests()[0];
-    EXPECT_EQ(r.method, "GET");
-    EXPECT_EQ(r.url, "http://updates.quorvel.example/go.php?type=check&update=Quorvel");
-    EXPECT_EQ(r.Header("user-agent"), "Quorvel Checker");
+    ExpectCheckRequest(server.Requests()[0]);
 }
 
 TEST(CheckForUpdate, MakesNoRequestWithinTwoDaysOfTheLastCheck) {
@@ -42,26 +41,12 @@ TEST(CheckForUpdate, MakesNoRequestWithinTwoDaysOfTheLastCheck) {
 }
 
 TEST(RunUpdateCheck, FollowsTheTwoDaySchedule) {
-    const int64_t now = 1765500000;
-    const int64_t day = 86400;
-    struct Case {
-        const char* what;
-        int64_t lastCheckTime;
-        bool request;
-    };
-    const Case cases[] = {
-        {"172799 s ago", now - 172799, false},
-        {"172800 s ago", now - 172800, true},
-        {"three days in the future", now + 3 * day, true},
-        {"one day in the future", now + day, false},
-        {"never checked", 0, true},
-    };
-    for (const Case& c : cases) {
+    for (const ScheduleCase& c : kScheduleCases) {
         SCOPED_TRACE(c.what);
         TestHttpServer server(ManifestReply);
         UseProxy proxy(server.Address());
-        EXPECT_EQ(RunUpdateCheck(c.lastCheckTime, now, kCheckAddress, 5000), c.request);
-        EXPECT_EQ(server.RequestCount(), c.request ? 1u : 0u);
+        EXPECT_EQ(RunUpdateCheck(c.lastCheckTime, kScheduleNow, kCheckAddress, 5000), c.due);
+        EXPECT_EQ(server.RequestCount(), c.due ? 1u : 0u);
     }
 }
 
@@ -100,12 +85,7 @@ TEST(RunUpdateCheck, EndsSilentlyWhateverTheServerSendsAndCountsAsACheck) {
 }
 
 TEST(RunUpdateCheck, EndsSilentlyWhenTheServerCannotBeReached) {
-    std::string address;
-    {
-        TestHttpServer gone(ManifestReply);
-        address = gone.Address();
-    }
-    UseProxy proxy(address);
+    UseProxy proxy(TestHttpServer::GoneAddress());
     EXPECT_TRUE(RunUpdateCheck(0, CurrentTime(), kCheckAddress, 1500));
 }
 
