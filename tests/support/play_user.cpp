@@ -2,7 +2,8 @@
 // the question with Yes, chooses the download folder, and either lets the
 // download finish or cancels it once it has reached a percentage and confirms.
 // With --shots it asks for a picture at each step (see RequestPicture): the
-// question, the folder browser, the download under way.
+// question, the folder browser, the download under way, and, once the
+// program has ended, the download folder in Wine's file browser.
 //
 //   play_user <RUZoridi.exe> <download folder> [--shots <folder>] [--cancel-at <percent>]
 //
@@ -13,6 +14,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,25 @@ bool RequestPicture(const std::wstring& path) {
         return GetFileAttributesW(name.c_str()) != INVALID_FILE_ATTRIBUTES;
     };
     return WaitUntil([&] { return !exists(request); }, kPictureWaitMs) && exists(path);
+}
+
+// Opens `folder` in Wine's file browser, waits until its window is on the
+// screen and drawn, lets `takePicture` run and closes the browser again.
+bool ShowFolder(const std::wstring& folder, const std::function<void()>& takePicture) {
+    ProgramProcess browser;
+    if (!browser.Start(L"explorer.exe", L"\"" + folder + L"\"", L"")) return false;
+    const std::wstring leaf = folder.substr(folder.find_last_of(L"\\/") + 1);
+    WindowQuery query;
+    query.owner = WindowOwner::Process(browser.Id());
+    query.accept = [&leaf](HWND window) { return WindowText(window) == leaf; };
+    HWND window = WaitForWindow(query, kWindowWaitMs, browser.Handle());
+    if (!window) return false;
+    // Drawn before this returns: the browser's thread paints while this waits.
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    takePicture();
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    browser.Wait(kEndWaitMs, nullptr);
+    return true;
 }
 
 struct Options {
@@ -105,7 +126,10 @@ int wmain(int argc, wchar_t** argv) {
 
     HWND download = user.WaitForDownloadDialog();
     if (!download) return Fail(L"the download dialog did not appear");
-    std::wprintf(L"downloading: %ls\n", DialogItemText(download, IDC_DOWNLOAD_FILENAME).c_str());
+    std::wstring fileName;
+    WaitUntil([&] { return !(fileName = DialogItemText(download, IDC_DOWNLOAD_FILENAME)).empty(); }, kWindowWaitMs,
+              program.Handle());
+    std::wprintf(L"downloading: %ls\n", fileName.c_str());
     if (options.cancelAt >= 0) {
         if (!user.WaitForPercent(download, options.cancelAt, kDownloadWaitMs))
             return Fail(L"the download ended before the cancel");
@@ -122,6 +146,8 @@ int wmain(int argc, wchar_t** argv) {
     if (!program.Wait(kEndWaitMs, &exitCode)) return Fail(L"the program did not end by itself; it was ended");
     std::wprintf(L"RUZoridi.exe ended with exit code %lu\n", exitCode);
     std::fflush(stdout);
+    if (!options.shots.empty() && !ShowFolder(options.folder, [&] { picture(L"4-finished-folder.png"); }))
+        missingPictures.push_back(L"4-finished-folder.png (the folder did not open)");
     for (const std::wstring& name : missingPictures) Fail(L"no picture " + name);
     if (!missingPictures.empty()) return 1;
     return exitCode == 0 ? 0 : Fail(L"the program's exit code was not 0");
