@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tests/support/window_wait.h"
+
 namespace {
 
 struct WinsockStartup {
@@ -18,17 +20,6 @@ struct WinsockStartup {
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     return text;
-}
-
-// True once `holds`, which changes only where `changed` is set afterwards.
-bool WaitForEvent(const std::function<bool()>& holds, HANDLE changed, DWORD timeoutMs) {
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    for (;;) {
-        if (holds()) return true;
-        const ULONGLONG now = GetTickCount64();
-        if (now >= deadline) return false;
-        WaitForSingleObject(changed, static_cast<DWORD>(deadline - now));
-    }
 }
 
 bool SendAll(SOCKET s, const char* data, size_t size) {
@@ -155,8 +146,6 @@ TestHttpServer::TestHttpServer(Handler handler) : m_handler(std::move(handler)) 
     static WinsockStartup startup;
     m_stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     m_gateEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    m_requestEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    m_closedEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -183,8 +172,6 @@ TestHttpServer::~TestHttpServer() {
     for (std::thread& t : clients) t.join();
     CloseHandle(m_stopEvent);
     CloseHandle(m_gateEvent);
-    CloseHandle(m_requestEvent);
-    CloseHandle(m_closedEvent);
 }
 
 std::string TestHttpServer::Address() const { return "http://127.0.0.1:" + std::to_string(m_port); }
@@ -200,7 +187,7 @@ size_t TestHttpServer::RequestCount() const {
 }
 
 bool TestHttpServer::WaitForRequests(size_t count, DWORD timeoutMs) const {
-    return WaitForEvent([this, count] { return RequestCount() >= count; }, m_requestEvent, timeoutMs);
+    return WaitUntil([this, count] { return RequestCount() >= count; }, timeoutMs);
 }
 
 void TestHttpServer::OpenGate() { SetEvent(m_gateEvent); }
@@ -211,7 +198,7 @@ size_t TestHttpServer::OpenConnectionCount() const {
 }
 
 bool TestHttpServer::WaitForConnectionsClosed(DWORD timeoutMs) const {
-    return WaitForEvent([this] { return OpenConnectionCount() == 0; }, m_closedEvent, timeoutMs);
+    return WaitUntil([this] { return OpenConnectionCount() == 0; }, timeoutMs);
 }
 
 void TestHttpServer::AcceptLoop() {
@@ -244,7 +231,6 @@ void TestHttpServer::Serve(SOCKET client) {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_requests.push_back(request);
         }
-        SetEvent(m_requestEvent);
         response = m_handler(request);
     }
     if (parsed && response.stall) {
@@ -278,12 +264,9 @@ void TestHttpServer::Serve(SOCKET client) {
         while (recv(client, buffer, sizeof buffer, 0) > 0) {
         }
     }
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_openSockets.erase(std::remove(m_openSockets.begin(), m_openSockets.end(), client), m_openSockets.end());
-        closesocket(client);
-    }
-    SetEvent(m_closedEvent);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_openSockets.erase(std::remove(m_openSockets.begin(), m_openSockets.end(), client), m_openSockets.end());
+    closesocket(client);
 }
 
 namespace {

@@ -113,8 +113,6 @@ private:
     int m_port = 0;
     HANDLE m_stopEvent;
     HANDLE m_gateEvent;
-    HANDLE m_requestEvent;
-    HANDLE m_closedEvent;
     std::thread m_acceptThread;
     mutable std::mutex m_mutex;
     std::vector<std::thread> m_clients;
