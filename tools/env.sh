@@ -1,6 +1,9 @@
 # Shared by tools/test, tools/demo and tools/bench: set-up, build, and a Wine
-# prefix and X display that belong to this run alone. Source it; then call
-# ruz_build and, where windows are needed, ruz_start_display.
+# prefix, X display and loopback servers that belong to this run alone.
+# Source it; then call ruz_build and, where windows are needed,
+# ruz_start_display and ruz_start_wine. Everything started here is stopped
+# when the sourcing script exits, on every path; a script adds its own steps
+# to that with ruz_at_exit.
 set -euo pipefail
 RUZ_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$RUZ_ROOT/build}
@@ -9,35 +12,74 @@ export WINEPREFIX=$BUILD_DIR/wineprefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 RUZ_XVFB_PID=""
+RUZ_SERVER_PIDS=()
+RUZ_AT_EXIT=()
+
+# ruz_at_exit COMMAND: run COMMAND (a string) when the script exits, before
+# the servers, the Wine server and the display stop.
+ruz_at_exit() { RUZ_AT_EXIT+=("$1"); }
 
 ruz_cleanup() {
   # Stop what this run started, so nothing keeps the caller's output open.
+  local step pid
+  for step in "${RUZ_AT_EXIT[@]}"; do eval "$step" || true; done
+  RUZ_AT_EXIT=()
+  for pid in "${RUZ_SERVER_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+  RUZ_SERVER_PIDS=()
   if [ -n "$RUZ_XVFB_PID" ]; then kill "$RUZ_XVFB_PID" 2>/dev/null || true; wait "$RUZ_XVFB_PID" 2>/dev/null || true; fi
+  RUZ_XVFB_PID=""
   if [ -d "$WINEPREFIX" ]; then wineserver -k 2>/dev/null || true; fi
 }
 trap ruz_cleanup EXIT
 
+# ruz_log_step LOG DESCRIPTION COMMAND...: runs COMMAND with its output in
+# LOG; when it fails, shows the output and says which step failed.
+ruz_log_step() {
+  local log=$1 what=$2
+  shift 2
+  if "$@" >"$log" 2>&1; then return 0; fi
+  cat "$log" >&2
+  echo "$what failed (output above, also in $log)" >&2
+  return 1
+}
+
 ruz_build() {
   "$RUZ_ROOT/tools/setup"
-  if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-    cmake -S "$RUZ_ROOT" -B "$BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE="$RUZ_ROOT/cmake/toolchain-i686-mingw.cmake" \
-          -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+  mkdir -p "$BUILD_DIR"
+  # A configure that fails leaves CMakeCache.txt behind, but not this mark:
+  # until a configure has finished, every run configures again.
+  local configured=$BUILD_DIR/.ruz-configured
+  if [ ! -f "$configured" ]; then
+    ruz_log_step "$BUILD_DIR/configure.log" "configuring the build" \
+      cmake -S "$RUZ_ROOT" -B "$BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE="$RUZ_ROOT/cmake/toolchain-i686-mingw.cmake" \
+            -DCMAKE_BUILD_TYPE=Release "$@"
+    touch "$configured"
   elif [ $# -gt 0 ]; then
-    cmake "$BUILD_DIR" "$@" >/dev/null
+    rm -f "$configured"
+    ruz_log_step "$BUILD_DIR/configure.log" "configuring the build" cmake "$BUILD_DIR" "$@"
+    touch "$configured"
   fi
   cmake --build "$BUILD_DIR" -j"$(nproc)"
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    echo "setting up the Wine prefix in $WINEPREFIX"
-    wineboot -i >/dev/null 2>&1
-    wineserver -w
-  fi
-  if [ ! -f "$WINEPREFIX/.ruz-unmanaged" ]; then
-    # Xvfb has no window manager; windows that wait for one to confirm their
-    # destruction cost two seconds each. Wine then manages them itself.
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
-    wineserver -w
-    touch "$WINEPREFIX/.ruz-unmanaged"
-  fi
+  ruz_prepare_prefix
+}
+
+# The private Wine prefix, made once. The mark is written only when every
+# step has worked, so a set-up that failed half-way is done again.
+ruz_prepare_prefix() {
+  local ready=$WINEPREFIX/.ruz-ready log=$BUILD_DIR/wine-setup.log
+  [ -f "$ready" ] && return 0
+  echo "setting up the Wine prefix in $WINEPREFIX"
+  ruz_log_step "$log" "setting up the Wine prefix" ruz_make_prefix
+  touch "$ready"
+}
+
+# Chained with &&: run as a condition, a function does not stop at a failed
+# command under set -e.
+ruz_make_prefix() {
+  wineboot -i </dev/null && wineserver -w &&
+  # Xvfb has no window manager; windows that wait for one to confirm their
+  # destruction cost two seconds each. Wine then manages them itself.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null && wineserver -w
 }
 
 # One persistent wine server and Wine's background programs, started detached
@@ -64,4 +106,18 @@ ruz_start_display() {
   done
   echo "no free X display found" >&2
   return 1
+}
+
+# ruz_start_server COMMAND...: starts a loopback server that prints its port
+# on the first line of its output, and sets RUZ_SERVER_PORT. Fails when no
+# port came within 30 s. The server stops when the script exits.
+ruz_start_server() {
+  local fd
+  exec {fd}< <(exec "$@")
+  RUZ_SERVER_PIDS+=("$!")
+  RUZ_SERVER_PORT=""
+  if ! read -r -t 30 RUZ_SERVER_PORT <&"$fd" || ! [[ $RUZ_SERVER_PORT =~ ^[0-9]+$ ]]; then
+    echo "the server did not tell its port within 30 s: $*" >&2
+    return 1
+  fi
 }

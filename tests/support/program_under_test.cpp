@@ -1,5 +1,7 @@
 #include "tests/support/program_under_test.h"
 
+#include <ctime>
+
 namespace {
 
 void CopyTree(const std::wstring& from, const std::wstring& to) {
@@ -20,49 +22,22 @@ void CopyTree(const std::wstring& from, const std::wstring& to) {
 
 std::wstring PackageDir() { return RUZ_PACKAGE_DIR; }
 
+std::wstring QuorvelFixture(const wchar_t* name) { return std::wstring(RUZ_QUORVEL_FIXTURE_DIR) + L"\\" + name; }
+
 ProgramFolder::ProgramFolder(bool withLanguages) {
     CopyFileW((PackageDir() + L"\\RUZoridi.exe").c_str(), (m_folder / L"RUZoridi.exe").c_str(), FALSE);
     if (withLanguages) CopyTree(PackageDir() + L"\\Language", m_folder / L"Language");
 }
 
-ProgramFolder::~ProgramFolder() {
-    if (m_process) {
-        if (WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT) {
-            TerminateProcess(m_process, 1);
-            WaitForSingleObject(m_process, 10000);
-        }
-        CloseHandle(m_process);
-    }
+bool ProgramFolder::InstallQuorvel(const wchar_t* fixture) const {
+    return CopyFileW(QuorvelFixture(fixture).c_str(), (m_folder / L"Quorvel.exe").c_str(), FALSE) != FALSE;
 }
 
 bool ProgramFolder::Start(const std::wstring& arguments) {
-    std::wstring commandLine = L"\"" + (m_folder / L"RUZoridi.exe") + L"\"";
-    if (!arguments.empty()) commandLine += L" " + arguments;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, m_folder.path().c_str(),
-                        &startup, &info))
-        return false;
-    CloseHandle(info.hThread);
-    if (m_process) CloseHandle(m_process);
-    m_process = info.hProcess;
-    m_processId = info.dwProcessId;
-    return true;
+    return m_process.Start(m_folder / L"RUZoridi.exe", arguments, m_folder.path());
 }
 
-bool ProgramFolder::Wait(DWORD timeoutMs, DWORD* exitCode) {
-    if (!m_process) return false;
-    if (WaitForSingleObject(m_process, timeoutMs) != WAIT_OBJECT_0) {
-        TerminateProcess(m_process, 1);
-        WaitForSingleObject(m_process, 10000);
-        return false;
-    }
-    DWORD code = 0;
-    GetExitCodeProcess(m_process, &code);
-    if (exitCode) *exitCode = code;
-    return true;
-}
+bool ProgramFolder::Wait(DWORD timeoutMs, DWORD* exitCode) { return m_process.Wait(timeoutMs, exitCode); }
 
 bool ProgramFolder::Run(DWORD timeoutMs, DWORD* exitCode, const std::wstring& arguments) {
     return Start(arguments) && Wait(timeoutMs, exitCode);
@@ -77,4 +52,17 @@ std::wstring ReadIniValueIn(const std::wstring& file, const wchar_t* section, co
     wchar_t buffer[4096] = {};
     GetPrivateProfileStringW(section, key, fallback, buffer, 4096, file.c_str());
     return buffer;
+}
+
+long long StoredCheckTime(const std::wstring& configFile) {
+    const std::wstring text = ReadIniValue(configFile, L"LastCheckTime", L"-1");
+    return _wtoi64(text.c_str());
+}
+
+::testing::AssertionResult StampedSince(const std::wstring& configFile, long long since) {
+    const long long stamped = StoredCheckTime(configFile);
+    const long long now = _time64(nullptr);
+    if (stamped >= since && stamped <= now) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "LastCheckTime is " << stamped << ", not between the start " << since
+                                         << " and now " << now;
 }

@@ -5,12 +5,19 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
 
+#include "tests/support/program_process.h"
 #include "tests/support/temp_folder.h"
 
 // build/package as a Windows path.
 std::wstring PackageDir();
+// A stand-in for the installed Quorvel.exe, built by the build:
+// "Quorvel_3_1_0_0.exe" carries file version 3.1.0.0, "Quorvel_none.exe" no
+// version block.
+std::wstring QuorvelFixture(const wchar_t* name);
 
 class ProgramFolder {
 public:
@@ -20,27 +27,31 @@ public:
     const std::wstring& path() const { return m_folder.path(); }
     std::wstring operator/(const std::wstring& name) const { return m_folder / name; }
     std::wstring ConfigPath() const { return m_folder / L"Config.ini"; }
+    // Puts QuorvelFixture(fixture) beside the program as Quorvel.exe.
+    bool InstallQuorvel(const wchar_t* fixture) const;
 
     // Starts RUZoridi.exe (environment inherited) and returns at once.
     bool Start(const std::wstring& arguments = L"");
-    // Waits for the started process; false on time-out (the process is then killed).
+    // Waits for the started process; false on time-out (the process is then ended).
     bool Wait(DWORD timeoutMs, DWORD* exitCode);
     // Start + Wait.
     bool Run(DWORD timeoutMs, DWORD* exitCode, const std::wstring& arguments = L"");
-    DWORD ProcessId() const { return m_processId; }
-    HANDLE Process() const { return m_process; }
-
-    ~ProgramFolder();
-    ProgramFolder(const ProgramFolder&) = delete;
-    ProgramFolder& operator=(const ProgramFolder&) = delete;
+    DWORD ProcessId() const { return m_process.Id(); }
+    // Signalled once the program has ended: a UserDriver's stop.
+    HANDLE Process() const { return m_process.Handle(); }
 
 private:
     TempFolder m_folder;
-    HANDLE m_process = nullptr;
-    DWORD m_processId = 0;
+    ProgramProcess m_process;
 };
 
 // Reads one key of section "App" from an INI file; `fallback` when missing.
 std::wstring ReadIniValue(const std::wstring& file, const wchar_t* key, const wchar_t* fallback = L"<missing>");
 std::wstring ReadIniValueIn(const std::wstring& file, const wchar_t* section, const wchar_t* key,
                             const wchar_t* fallback = L"<missing>");
+
+// The LastCheckTime that an INI file holds; -1 when the key is missing.
+long long StoredCheckTime(const std::wstring& configFile);
+// Passes when the file holds a LastCheckTime of `since` or later and not
+// later than now: the check was stamped by the run that began at `since`.
+::testing::AssertionResult StampedSince(const std::wstring& configFile, long long since);

@@ -1,5 +1,6 @@
 #include "tests/support/temp_folder.h"
 
+#include <cstdint>
 #include <cstdio>
 
 TempFolder::TempFolder() {
@@ -64,4 +65,30 @@ std::wstring ModuleFolder() {
     GetModuleFileNameW(nullptr, path, MAX_PATH);
     std::wstring text = path;
     return text.substr(0, text.find_last_of(L"\\/"));
+}
+
+void PrintTo(const FileBytes& file, std::ostream* out) {
+    if (file.bytes.size() <= 64) {
+        *out << '"' << file.bytes << '"';
+        return;
+    }
+    uint32_t hash = 2166136261u;
+    for (unsigned char byte : file.bytes) hash = (hash ^ byte) * 16777619u;
+    *out << file.bytes.size() << " bytes, FNV-1a " << std::hex << hash << std::dec;
+}
+
+FolderListing ListFolder(const std::wstring& folder) {
+    FolderListing files;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return files;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..") continue;
+        std::string content;
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ReadFileBytes(folder + L"\\" + name, content);
+        files[name] = FileBytes(content);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return files;
 }

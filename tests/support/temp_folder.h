@@ -1,7 +1,10 @@
 #pragma once
 #include <windows.h>
 
+#include <map>
+#include <ostream>
 #include <string>
+#include <utility>
 
 // A fresh folder under the system's temporary folder, removed with all it
 // holds when the object goes away.
@@ -26,3 +29,19 @@ bool FileExists(const std::wstring& path);
 void RemoveTree(const std::wstring& path);
 // The folder of the running test program, without a trailing backslash.
 std::wstring ModuleFolder();
+
+// A file's bytes. A failed comparison prints their size and a fingerprint
+// rather than all of them.
+struct FileBytes {
+    FileBytes() = default;
+    FileBytes(std::string content) : bytes(std::move(content)) {}  // NOLINT: compares with plain text
+    FileBytes(const char* content) : bytes(content) {}             // NOLINT
+    friend bool operator==(const FileBytes& a, const FileBytes& b) { return a.bytes == b.bytes; }
+    friend bool operator!=(const FileBytes& a, const FileBytes& b) { return a.bytes != b.bytes; }
+    std::string bytes;
+};
+void PrintTo(const FileBytes& file, std::ostream* out);
+
+// The files of a folder by name, with their bytes (subfolders as empty).
+using FolderListing = std::map<std::wstring, FileBytes>;
+FolderListing ListFolder(const std::wstring& folder);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tests/support/window_wait.h"
+
 namespace {
 
 struct WinsockStartup {
@@ -92,11 +94,58 @@ HttpResponse HttpResponse::Redirect(const std::string& location) {
     return r;
 }
 
+HttpResponse HttpResponse::Stalled() {
+    HttpResponse r;
+    r.stall = true;
+    return r;
+}
+
+HttpResponse HttpResponse::WithLength(Length how) const {
+    HttpResponse r = *this;
+    r.length = how;
+    return r;
+}
+
+HttpResponse HttpResponse::AnnouncingLength(long long bytes) const {
+    HttpResponse r = WithLength(Length::Announce);
+    r.announcedLength = bytes;
+    return r;
+}
+
+HttpResponse HttpResponse::WithLengthText(std::string text) const {
+    HttpResponse r = WithLength(Length::Text);
+    r.lengthText = std::move(text);
+    return r;
+}
+
+HttpResponse HttpResponse::CutAfter(size_t bytes) const {
+    HttpResponse r = *this;
+    r.cutAfter = bytes;
+    r.holdAfterCut = false;
+    return r;
+}
+
+HttpResponse HttpResponse::HeldAfter(size_t bytes) const {
+    HttpResponse r = CutAfter(bytes);
+    r.holdAfterCut = true;
+    return r;
+}
+
+std::string AddressWithNoServer() {
+    TestHttpServer gone([](const HttpRequest&) { return HttpResponse::Status(500, "Unused"); });
+    return gone.Address();
+}
+
+std::string PatternBytes(size_t size, unsigned seed) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + seed * 7 + (i >> 10)) & 0xFF);
+    return bytes;
+}
+
 TestHttpServer::TestHttpServer(Handler handler) : m_handler(std::move(handler)) {
     static WinsockStartup startup;
     m_stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     m_gateEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    m_requestEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -123,7 +172,6 @@ TestHttpServer::~TestHttpServer() {
     for (std::thread& t : clients) t.join();
     CloseHandle(m_stopEvent);
     CloseHandle(m_gateEvent);
-    CloseHandle(m_requestEvent);
 }
 
 std::string TestHttpServer::Address() const { return "http://127.0.0.1:" + std::to_string(m_port); }
@@ -144,13 +192,7 @@ size_t TestHttpServer::RequestCount() const {
 }
 
 bool TestHttpServer::WaitForRequests(size_t count, DWORD timeoutMs) const {
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    for (;;) {
-        if (RequestCount() >= count) return true;
-        const ULONGLONG now = GetTickCount64();
-        if (now >= deadline) return false;
-        WaitForSingleObject(m_requestEvent, static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, 50)));
-    }
+    return WaitUntil([this, count] { return RequestCount() >= count; }, timeoutMs);
 }
 
 void TestHttpServer::OpenGate() { SetEvent(m_gateEvent); }
@@ -161,12 +203,7 @@ size_t TestHttpServer::OpenConnectionCount() const {
 }
 
 bool TestHttpServer::WaitForConnectionsClosed(DWORD timeoutMs) const {
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    for (;;) {
-        if (OpenConnectionCount() == 0) return true;
-        if (GetTickCount64() >= deadline) return false;
-        Sleep(5);
-    }
+    return WaitUntil([this] { return OpenConnectionCount() == 0; }, timeoutMs);
 }
 
 void TestHttpServer::AcceptLoop() {
@@ -199,7 +236,6 @@ void TestHttpServer::Serve(SOCKET client) {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_requests.push_back(request);
         }
-        SetEvent(m_requestEvent);
         response = m_handler(request);
     }
     if (parsed && response.stall) {

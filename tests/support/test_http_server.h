@@ -53,7 +53,31 @@ struct HttpResponse {
     static HttpResponse Ok(std::string body, std::string contentType = "application/octet-stream");
     static HttpResponse Status(int status, std::string reason, std::string body = "");
     static HttpResponse Redirect(const std::string& location);
+    // Accepts the request and never answers.
+    static HttpResponse Stalled();
+
+    // Copies with one thing changed, so a table of cases reads as what
+    // differs between them.
+    HttpResponse WithLength(Length how) const;
+    // Content-Length: `bytes`, whatever the body holds.
+    HttpResponse AnnouncingLength(long long bytes) const;
+    // Content-Length: `text`, as written.
+    HttpResponse WithLengthText(std::string text) const;
+    // Sends the head and `bytes` of the body, then closes.
+    HttpResponse CutAfter(size_t bytes) const;
+    // Sends the head and `bytes` of the body, then holds the rest back until
+    // the gate opens (OpenGate) or the server stops: the client acts while
+    // its transfer is surely under way.
+    HttpResponse HeldAfter(size_t bytes) const;
 };
+
+// An address where nothing listens: a loopback port that a server of ours
+// had until it stopped, so a connection is refused at once.
+std::string AddressWithNoServer();
+
+// `size` bytes that differ from their neighbours at every offset, so a piece
+// lost, repeated or moved shows in a comparison.
+std::string PatternBytes(size_t size, unsigned seed = 1);
 
 class TestHttpServer {
 public:
@@ -91,7 +115,6 @@ private:
     int m_port = 0;
     HANDLE m_stopEvent;
     HANDLE m_gateEvent;
-    HANDLE m_requestEvent;
     std::thread m_acceptThread;
     mutable std::mutex m_mutex;
     std::vector<std::thread> m_clients;

@@ -1,18 +1,17 @@
 // The decision runs for real: Quorvel.exe stand-ins beside this test program,
 // the shipped English language DLL, the real message box, folder browser and
-// download dialog, answered from helper threads.
-#include "tests/support/test_http_server.h"
-
+// download dialog, answered from a helper thread while this thread runs the
+// decision.
 #include <gtest/gtest.h>
-#include <shlobj.h>
 
+#include <functional>
 #include <string>
-#include <thread>
 
-#include "tests/support/dialog_driver.h"
+#include "tests/support/modal_loop_watchdog.h"
 #include "tests/support/program_under_test.h"
-#include "tests/e2e/user_driver.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/update_server.h"
+#include "tests/support/user_driver.h"
 #include "ui/resource_module.h"
 #include "update/file_version.h"
 #include "update/folder_choice.h"
@@ -21,13 +20,12 @@
 
 namespace {
 
-std::wstring Fixture(const wchar_t* name) { return std::wstring(QUORVEL_FIXTURE_DIR) + L"\\" + name; }
 std::wstring InstalledPath() { return ModuleFolder() + L"\\Quorvel.exe"; }
 
 void Install(const wchar_t* fixture) {
     DeleteFileW(InstalledPath().c_str());
     if (fixture) {
-        ASSERT_TRUE(CopyFileW(Fixture(fixture).c_str(), InstalledPath().c_str(), FALSE));
+        ASSERT_TRUE(CopyFileW(QuorvelFixture(fixture).c_str(), InstalledPath().c_str(), FALSE));
     }
 }
 
@@ -38,11 +36,25 @@ UpdateInfo Announce(int major, int minor, int build, uint8_t testVer = 0) {
     info.VersionBuild = build;
     info.TestVer = testVer;
     info.Name = L"Quorvel Pro";
-    info.FileUrl = L"http://downloads.quorvel.example/files/QuorvelSetup.exe";
+    info.FileUrl = kReleaseUrl;
     return info;
 }
 
-const DWORD kPid = GetCurrentProcessId();
+// Far beyond a decision whose user answers at once; only a window that never
+// closes reaches it.
+constexpr DWORD kDecisionBoundMs = 60000;
+
+// Runs the decision as the program does, on this thread, while `script` plays
+// the user on a thread of its own. Returns once both are done: the user's
+// waits end as soon as the decision has returned, so a window that was not
+// shown is not waited for.
+void DecideWhileUserPlays(const UpdateInfo& info, std::function<void(const UserDriver&)> script) {
+    ModalLoopWatchdog watchdog(kDecisionBoundMs);
+    UserThread user(std::move(script));
+    OfferUpdate(info);
+    user.Finish();
+    EXPECT_FALSE(watchdog.Release()) << "a window of the decision did not close by itself";
+}
 
 class Decision : public ::testing::Test {
 protected:
@@ -65,13 +77,14 @@ TEST(FileVersionTest, ReadsTheFixedVersionOfAModule) {
     };
     const Case cases[] = {
         {L"Quorvel_3_1_0_7.exe", true, {3, 1, 0, 7}},
+        {L"Quorvel_3_1_0_150.exe", true, {3, 1, 0, 150}},
         {L"Quorvel_2_0_150_0.exe", true, {2, 0, 150, 0}},
         {L"Quorvel_none.exe", false, {}},
         {L"missing.exe", false, {}},
     };
     for (const Case& c : cases) {
         FileVersion v;
-        EXPECT_EQ(GetFileVersion(Fixture(c.fixture).c_str(), v), c.readable) << c.fixture;
+        EXPECT_EQ(GetFileVersion(QuorvelFixture(c.fixture).c_str(), v), c.readable) << c.fixture;
         EXPECT_EQ(v.Major, c.expected.Major) << c.fixture;
         EXPECT_EQ(v.Minor, c.expected.Minor) << c.fixture;
         EXPECT_EQ(v.Build, c.expected.Build) << c.fixture;
@@ -125,6 +138,7 @@ TEST_F(Decision, AsksOnlyWhenTheAnnouncedRegularReleaseIsNewer) {
         {L"Quorvel_3_1_0_0.exe", Announce(3, 1, 1), true},
         {L"Quorvel_2_0_150_0.exe", Announce(2, 1, 0), false},
         {L"Quorvel_3_1_0_7.exe", Announce(3, 1, 0), false},
+        {L"Quorvel_3_1_0_150.exe", Announce(3, 1, 1), true},
         {L"Quorvel_3_1_0_0.exe", Announce(0, 0, 0), false},
         {L"Quorvel_3_1_0_0.exe", Announce(3, 1, 1, 2), false},
         {L"Quorvel_none.exe", Announce(9, 0, 0), false},
@@ -132,80 +146,58 @@ TEST_F(Decision, AsksOnlyWhenTheAnnouncedRegularReleaseIsNewer) {
     };
     for (const Case& c : cases) {
         Install(c.installed);
-        // A box that should not come is waited for briefly; OfferUpdate has
-        // returned long before when nothing is shown.
-        MessageBoxAnswerer answerer(kPid, IDNO, c.asks ? 20000 : 1500);
-        OfferUpdate(c.announced);
-        EXPECT_EQ(answerer.Finish(), c.asks) << (c.installed ? c.installed : L"(none)") << " vs "
-                                             << c.announced.VersionMajor << "." << c.announced.VersionMinor << "."
-                                             << c.announced.VersionBuild;
+        bool asked = false;
+        DecideWhileUserPlays(c.announced, [&](const UserDriver& user) {
+            HWND box = user.WaitForMessageBox();
+            asked = box && PressButton(box, IDNO);
+        });
+        EXPECT_EQ(asked, c.asks) << (c.installed ? c.installed : L"(none)") << " vs " << c.announced.VersionMajor << "."
+                                 << c.announced.VersionMinor << "." << c.announced.VersionBuild;
     }
 }
 
 TEST_F(Decision, QuestionNamesProductVersionAndEdition) {
     Install(L"Quorvel_3_1_0_0.exe");
-    MessageBoxAnswerer answerer(kPid, IDNO, 20000);
-    OfferUpdate(Announce(3, 1, 1));
-    ASSERT_TRUE(answerer.Finish());
-    EXPECT_EQ(answerer.Caption(), L"Update Available");
-    EXPECT_EQ(answerer.Text(),
-              L"A new version of Quorvel Pro is available: 3.1.1 (final version).\n\nDo you want to download it now?");
+    std::wstring caption, text;
+    DecideWhileUserPlays(Announce(3, 1, 1), [&](const UserDriver& user) {
+        HWND box = user.WaitForMessageBox();
+        if (!box) return;
+        caption = WindowText(box);
+        text = MessageBoxText(box);
+        PressButton(box, IDNO);
+    });
+    EXPECT_EQ(caption, L"Update Available");
+    EXPECT_EQ(text, L"A new version of Quorvel Pro is available: 3.1.1 (final version).\n\nDo you want to download it now?");
 }
-
-// Answers the question with Yes, then handles the folder browser: cancels it,
-// or selects `folder` and confirms.
-class QuestionAndBrowser {
-public:
-    explicit QuestionAndBrowser(std::wstring folder)
-        : m_folder(std::move(folder)), m_thread([this] {
-              HWND box = WaitForMessageBox(kPid, 20000);
-              if (!box || !PressButton(box, IDYES)) return;
-              HWND browser = user_driver::WaitForDialogWithChild(kPid, L"SysTreeView32", 20000);
-              if (!browser) return;
-              m_browserSeen = true;
-              if (m_folder.empty()) {
-                  PressButton(browser, IDCANCEL);
-              } else {
-                  user_driver::ChooseFolder(browser, kPid, m_folder);
-              }
-          }) {}
-    ~QuestionAndBrowser() { Finish(); }
-    bool Finish() {
-        if (m_thread.joinable()) m_thread.join();
-        return m_browserSeen;
-    }
-
-private:
-    std::wstring m_folder;
-    bool m_browserSeen = false;
-    std::thread m_thread;
-};
 
 TEST_F(Decision, CancelledFolderBrowserDownloadsNothing) {
     Install(L"Quorvel_3_1_0_0.exe");
-    TestHttpServer server([](const HttpRequest&) { return HttpResponse::Ok("release"); });
-    UseProxy proxy(server.Address());
-    QuestionAndBrowser user(L"");
-    OfferUpdate(Announce(3, 1, 1));
-    EXPECT_TRUE(user.Finish());
+    ScriptedUpdateServer server;
+    server.Route(kReleaseUrl, HttpResponse::Ok("release"));
+    bool browserSeen = false;
+    DecideWhileUserPlays(Announce(3, 1, 1), [&](const UserDriver& user) {
+        HWND box = user.WaitForMessageBox();
+        if (!box || !PressButton(box, IDYES)) return;
+        HWND browser = user.WaitForFolderBrowser();
+        browserSeen = browser && PressButton(browser, IDCANCEL);
+    });
+    EXPECT_TRUE(browserSeen);
     EXPECT_EQ(server.RequestCount(), 0u);
 }
 
 TEST_F(Decision, ChosenFolderReceivesTheRelease) {
     Install(L"Quorvel_3_1_0_0.exe");
-    const std::string release(200000, 'r');
-    TestHttpServer server([&](const HttpRequest&) { return HttpResponse::Ok(release); });
-    UseProxy proxy(server.Address());
+    const std::string release = PatternBytes(200000);
+    ScriptedUpdateServer server;
+    server.Route(kReleaseUrl, HttpResponse::Ok(release));
     TempFolder folder;
-    QuestionAndBrowser user(folder.path());
-    OfferUpdate(Announce(3, 1, 1));
-    ASSERT_TRUE(user.Finish());
-    std::string got;
+    bool chosen = false;
+    DecideWhileUserPlays(Announce(3, 1, 1),
+                         [&](const UserDriver& user) { chosen = user.AgreeAndChooseFolder(folder.path()); });
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(ListFolder(folder.path()), (FolderListing{{L"QuorvelSetup.exe", release}}));
     ASSERT_EQ(server.RequestCount(), 1u);
-    ASSERT_TRUE(ReadFileBytes(folder / L"QuorvelSetup.exe", got));
-    EXPECT_EQ(got, release);
-    ASSERT_EQ(server.RequestCount(), 1u);
-    EXPECT_EQ(server.Requests()[0].url, "http://downloads.quorvel.example/files/QuorvelSetup.exe");
+    EXPECT_EQ(server.Requests()[0].url, kReleaseUrl);
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+// Ends the modal loops of a test's thread when the code under test has not
+// returned within a generous bound, so a loop that never ends fails its test
+// instead of hanging the whole run until CTest kills it.
+
+#include <windows.h>
+
+#include <atomic>
+#include <thread>
+
+#include "base/handle.h"
+
+class ModalLoopWatchdog {
+public:
+    // Watches the calling thread. After `boundMs` it posts WM_QUIT to that
+    // thread, again and again, since one quit message ends only the innermost
+    // loop, until Release.
+    explicit ModalLoopWatchdog(DWORD boundMs);
+    ~ModalLoopWatchdog();
+    ModalLoopWatchdog(const ModalLoopWatchdog&) = delete;
+    ModalLoopWatchdog& operator=(const ModalLoopWatchdog&) = delete;
+
+    // Call on the watched thread once the code under test has returned. Stops
+    // the watchdog and removes any quit message it left in the thread's
+    // queue, so the next modal loop of the test is not ended by it. True when
+    // it had to step in.
+    bool Release();
+    bool Fired() const { return m_fired; }
+
+private:
+    const DWORD m_thread;
+    CKernelHandle m_released;
+    std::atomic<bool> m_fired{false};
+    std::thread m_watcher;
+};
