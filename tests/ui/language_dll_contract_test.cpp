@@ -373,9 +373,20 @@ TEST_P(LanguageDll, ModuleIsResourcesOnly) {
 
 INT_PTR CALLBACK IgnoreMessages(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 
+// Set in the environment of a run of this program at another DPI: the DPI
+// that the layout test then checks it really has.
+const wchar_t kLayoutDpiVariable[] = L"RUZ_LAYOUT_DPI";
+
 // The dialog as Windows lays it out in this language's font: every text fits
 // its control, the controls stay inside the window and apart from each other.
 TEST_P(LanguageDll, DownloadDialogLeavesRoomForItsTexts) {
+    wchar_t dpi[16] = {};
+    if (GetEnvironmentVariableW(kLayoutDpiVariable, dpi, 16)) {
+        HDC screen = GetDC(nullptr);
+        const int actual = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+        ASSERT_EQ(actual, _wtoi(dpi)) << "the run at a higher DPI must really have it";
+    }
     INITCOMMONCONTROLSEX classes{sizeof classes, ICC_PROGRESS_CLASS};
     ASSERT_TRUE(InitCommonControlsEx(&classes));
     const BYTE* data = nullptr;
@@ -438,6 +449,75 @@ TEST_P(LanguageDll, DownloadDialogLeavesRoomForItsTexts) {
     GetWindowRect(window, &frame);
     EXPECT_LE(caption.right + 3 * GetSystemMetrics(SM_CXSIZE), frame.right - frame.left) << "caption is cut";
     DestroyWindow(window);
+}
+
+// Wine takes the screen's DPI from this value when a process starts.
+class ScopedLogPixels {
+public:
+    explicit ScopedLogPixels(DWORD dpi) {
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                            nullptr, &m_key, nullptr) != ERROR_SUCCESS)
+            return;
+        DWORD size = sizeof m_previous;
+        m_hadPrevious = RegQueryValueExW(m_key, kValue, nullptr, nullptr, reinterpret_cast<BYTE*>(&m_previous),
+                                         &size) == ERROR_SUCCESS;
+        m_set = RegSetValueExW(m_key, kValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi) ==
+                ERROR_SUCCESS;
+    }
+    ~ScopedLogPixels() {
+        if (!m_key) return;
+        if (m_hadPrevious)
+            RegSetValueExW(m_key, kValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&m_previous), sizeof m_previous);
+        else
+            RegDeleteValueW(m_key, kValue);
+        RegCloseKey(m_key);
+    }
+    ScopedLogPixels(const ScopedLogPixels&) = delete;
+    ScopedLogPixels& operator=(const ScopedLogPixels&) = delete;
+    bool set() const { return m_set; }
+
+private:
+    static constexpr const wchar_t* kValue = L"LogPixels";
+    HKEY m_key = nullptr;
+    DWORD m_previous = 0;
+    bool m_hadPrevious = false;
+    bool m_set = false;
+};
+
+// At 150 % and 200 % the dialog font grows and the dialog units with it, so
+// the layout must keep every text inside its control as at 100 %. The check
+// of each shipped DLL runs again in a process of this program that Wine
+// starts at that DPI; the setting is put back at once afterwards.
+TEST(ShippedLanguages, DownloadDialogLeavesRoomForItsTextsAt150And200Percent) {
+    wchar_t self[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+    for (DWORD dpi : {144u, 192u}) {
+        SCOPED_TRACE(dpi);
+        std::wstring commandLine = std::wstring(L"\"") + self +
+                                   L"\" --gtest_filter=Shipped/LanguageDll.DownloadDialogLeavesRoomForItsTexts/*";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+        PROCESS_INFORMATION child{};
+        DWORD exitCode = 1;
+        {
+            ScopedLogPixels logPixels(dpi);
+            ASSERT_TRUE(logPixels.set());
+            ASSERT_TRUE(SetEnvironmentVariableW(kLayoutDpiVariable, std::to_wstring(dpi).c_str()));
+            const BOOL started = CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                                &startup, &child);
+            SetEnvironmentVariableW(kLayoutDpiVariable, nullptr);
+            ASSERT_TRUE(started);
+            CloseHandle(child.hThread);
+            if (WaitForSingleObject(child.hProcess, 90000) != WAIT_OBJECT_0) TerminateProcess(child.hProcess, 1);
+            GetExitCodeProcess(child.hProcess, &exitCode);
+            CloseHandle(child.hProcess);
+        }
+        EXPECT_EQ(exitCode, 0u) << "the layout check failed at " << dpi << " DPI";
+    }
 }
 
 std::string TestName(const ::testing::TestParamInfo<std::wstring>& info) {
