@@ -256,7 +256,7 @@ TEST_F(UpdateRound, AnotherLanguageAsksInThatLanguage) {
     HWND question = WaitForMessageBox(Pid(), kWindowWait);
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(WindowText(question), L"Update verfügbar");
-    EXPECT_EQ(MessageBoxText(question), L"Eine neue Version von Quorvel Pro ist verfügbar: 3.2.0 (endgültige "
+    EXPECT_EQ(MessageBoxText(question), L"Eine neue Version von Quorvel Pro ist verfügbar: 3.2.0 (finale "
                                         L"Version).\n\nMöchten Sie sie jetzt herunterladen?");
     PressButton(question, IDNO);
     ExpectCleanEnd();

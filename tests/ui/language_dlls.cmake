@@ -8,3 +8,5 @@ target_include_directories(language_dll_tests PRIVATE ${PROJECT_SOURCE_DIR}/reso
 set_source_files_properties(language_dll_contract_test.rc PROPERTIES
   OBJECT_DEPENDS ${PROJECT_SOURCE_DIR}/resources/RUZoridi.manifest)
 add_dependencies(language_dll_tests ruz_languages)
+# The expected texts are written as they read, in UTF-8.
+target_compile_options(language_dll_tests PRIVATE -finput-charset=UTF-8)
