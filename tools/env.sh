@@ -38,6 +38,14 @@ ruz_build() {
     wineserver -w
     touch "$WINEPREFIX/.ruz-unmanaged"
   fi
+  # Debian's Wine looks for its own fonts (fonts-wine) in the wrong folder,
+  # so title-bar buttons lose Marlett and dialogs Tahoma; the prefix's Fonts
+  # folder, which Wine always reads, gets links to them.
+  local font
+  for font in /usr/share/wine/fonts/*; do
+    [ -e "$font" ] && [ ! -e "$WINEPREFIX/drive_c/windows/Fonts/${font##*/}" ] || continue
+    ln -s "$font" "$WINEPREFIX/drive_c/windows/Fonts/"
+  done
 }
 
 # One persistent wine server and Wine's background programs, started detached
