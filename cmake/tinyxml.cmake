@@ -1,8 +1,9 @@
 # TinyXML comes from Debian's source package, which tools/setup unpacks into
-# build/third_party. Nothing of it is kept in this repository.
-file(GLOB TINYXML_DIR LIST_DIRECTORIES true "${CMAKE_BINARY_DIR}/third_party/tinyxml-*")
+# build/third_party (RUZ_THIRD_PARTY_DIR). Nothing of it is kept in this
+# repository.
+file(GLOB TINYXML_DIR LIST_DIRECTORIES true "${RUZ_THIRD_PARTY_DIR}/tinyxml-*")
 if(NOT TINYXML_DIR OR NOT EXISTS "${TINYXML_DIR}/tinyxml.cpp")
-  message(FATAL_ERROR "TinyXML source not found under ${CMAKE_BINARY_DIR}/third_party; run tools/setup")
+  message(FATAL_ERROR "TinyXML source not found under ${RUZ_THIRD_PARTY_DIR}; run tools/setup")
 endif()
 
 # Debian's enforce-use-stl patch makes tinyxml.h define TIXML_USE_STL. That

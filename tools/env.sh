@@ -67,10 +67,24 @@ ruz_build() {
 # step has worked, so a set-up that failed half-way is done again.
 ruz_prepare_prefix() {
   local ready=$WINEPREFIX/.ruz-ready log=$BUILD_DIR/wine-setup.log
-  [ -f "$ready" ] && return 0
-  echo "setting up the Wine prefix in $WINEPREFIX"
-  ruz_log_step "$log" "setting up the Wine prefix" ruz_make_prefix
-  touch "$ready"
+  if [ ! -f "$ready" ]; then
+    echo "setting up the Wine prefix in $WINEPREFIX"
+    ruz_log_step "$log" "setting up the Wine prefix" ruz_make_prefix
+    touch "$ready"
+  fi
+  ruz_link_wine_fonts
+}
+
+# Debian's Wine looks for its own fonts (fonts-wine) in the wrong folder,
+# so title-bar buttons lose Marlett and dialogs Tahoma; the prefix's Fonts
+# folder, which Wine always reads, gets links to them. Done on every run, so
+# a prefix made before the fonts were installed gets them too.
+ruz_link_wine_fonts() {
+  local font
+  for font in /usr/share/wine/fonts/*; do
+    [ -e "$font" ] && [ ! -e "$WINEPREFIX/drive_c/windows/Fonts/${font##*/}" ] || continue
+    ln -s "$font" "$WINEPREFIX/drive_c/windows/Fonts/"
+  done
 }
 
 # Chained with &&: run as a condition, a function does not stop at a failed

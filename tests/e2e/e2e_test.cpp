@@ -101,7 +101,7 @@ TEST(UpdateRound, NewerReleaseDeclinedDownloadsNothing) {
         {"QVRes_ENU.dll", L"Update Available",
          L"A new version of Quorvel Pro is available: 3.2.0 (final version).\n\nDo you want to download it now?"},
         {"QVRes_DEU.dll", L"Update verfügbar",
-         L"Eine neue Version von Quorvel Pro ist verfügbar: 3.2.0 (endgültige Version).\n\nMöchten Sie sie jetzt "
+         L"Eine neue Version von Quorvel Pro ist verfügbar: 3.2.0 (finale Version).\n\nMöchten Sie sie jetzt "
          L"herunterladen?"},
     };
     for (const Case& c : cases) {

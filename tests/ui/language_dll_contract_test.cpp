@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -34,32 +35,97 @@ std::vector<std::wstring> ShippedDllNames() {
     return names;
 }
 
+const UINT kStringIds[] = {109, 117, 122, 189, 190, 191};
+
+// The texts of one language, as its translators wrote them.
 struct KnownLanguage {
-    LANGID language;
-    const wchar_t* ownName;  // string 122
+    LANGID language;              // the LANGUAGE of every resource in the file
+    const wchar_t* strings[6];    // strings 109, 117, 122, 189, 190, 191
+    const wchar_t* dialogCaption; // template 220
+    const wchar_t* cancelButton;
 };
 
-// The languages the package promises, with the LANGUAGE their resources
-// carry and the name each gives itself.
+// The languages the package promises. Every text is compared whole, so a
+// source read in the wrong code page, or a translation changed by mistake,
+// shows here.
 const std::map<std::wstring, KnownLanguage>& KnownLanguages() {
     static const std::map<std::wstring, KnownLanguage> known = {
-        {L"QVRes_ENU.dll", {0x0409, L"English"}},
-        {L"QVRes_DEU.dll", {0x0407, L"Deutsch"}},
-        {L"QVRes_FRA.dll", {0x040C, L"Fran\u00e7ais"}},
-        {L"QVRes_ESN.dll", {0x0C0A, L"Espa\u00f1ol"}},
-        {L"QVRes_ITA.dll", {0x0410, L"Italiano"}},
-        {L"QVRes_PTB.dll", {0x0416, L"Portugu\u00eas (Brasil)"}},
-        {L"QVRes_NLD.dll", {0x0413, L"Nederlands"}},
-        {L"QVRes_PLK.dll", {0x0415, L"Polski"}},
-        {L"QVRes_RUS.dll", {0x0419, L"\u0420\u0443\u0441\u0441\u043a\u0438\u0439"}},
-        {L"QVRes_JPN.dll", {0x0411, L"\u65e5\u672c\u8a9e"}},
-        {L"QVRes_CHS.dll", {0x0804, L"\u7b80\u4f53\u4e2d\u6587"}},
-        {L"QVRes_KOR.dll", {0x0412, L"\ud55c\uad6d\uc5b4"}},
+        {L"QVRes_ENU.dll",
+         {0x0409,
+          {L"Update Available", L"Cancel Download", L"English",
+           L"A new version of %s is available: %s (%s).\n\nDo you want to download it now?", L"final version",
+           L"Do you want to cancel the download?"},
+          L"Downloading", L"Cancel"}},
+        {L"QVRes_DEU.dll",
+         {0x0407,
+          {L"Update verfügbar", L"Download abbrechen", L"Deutsch",
+           L"Eine neue Version von %s ist verfügbar: %s (%s).\n\nMöchten Sie sie jetzt herunterladen?",
+           L"finale Version", L"Möchten Sie den Download abbrechen?"},
+          L"Wird heruntergeladen", L"Abbrechen"}},
+        // French puts a no-break space (U+00A0) before ":" and "?".
+        {L"QVRes_FRA.dll",
+         {0x040C,
+          {L"Mise à jour disponible", L"Annuler le téléchargement", L"Français",
+           L"Une nouvelle version de %s est disponible\u00a0: %s (%s).\n\nVoulez-vous la télécharger maintenant\u00a0?",
+           L"version finale", L"Voulez-vous annuler le téléchargement\u00a0?"},
+          L"Téléchargement en cours", L"Annuler"}},
+        {L"QVRes_ESN.dll",
+         {0x0C0A,
+          {L"Actualización disponible", L"Cancelar descarga", L"Español",
+           L"Hay una nueva versión de %s disponible: %s (%s).\n\n¿Desea descargarla ahora?", L"versión final",
+           L"¿Desea cancelar la descarga?"},
+          L"Descargando", L"Cancelar"}},
+        {L"QVRes_ITA.dll",
+         {0x0410,
+          {L"Aggiornamento disponibile", L"Annulla download", L"Italiano",
+           L"È disponibile una nuova versione di %s: %s (%s).\n\nScaricarla ora?", L"versione finale",
+           L"Annullare il download?"},
+          L"Download in corso", L"Annulla"}},
+        {L"QVRes_PTB.dll",
+         {0x0416,
+          {L"Atualização disponível", L"Cancelar download", L"Português (Brasil)",
+           L"Uma nova versão do %s está disponível: %s (%s).\n\nDeseja baixá-la agora?", L"versão final",
+           L"Deseja cancelar o download?"},
+          L"Baixando", L"Cancelar"}},
+        {L"QVRes_NLD.dll",
+         {0x0413,
+          {L"Update beschikbaar", L"Download annuleren", L"Nederlands",
+           L"Er is een nieuwe versie van %s beschikbaar: %s (%s).\n\nWilt u deze nu downloaden?",
+           L"definitieve versie", L"Wilt u de download annuleren?"},
+          L"Bezig met downloaden", L"Annuleren"}},
+        {L"QVRes_PLK.dll",
+         {0x0415,
+          {L"Dostępna aktualizacja", L"Anulowanie pobierania", L"Polski",
+           L"Dostępna jest nowa wersja programu %s: %s (%s).\n\nCzy chcesz ją teraz pobrać?", L"wersja finalna",
+           L"Czy chcesz anulować pobieranie?"},
+          L"Pobieranie", L"Anuluj"}},
+        {L"QVRes_RUS.dll",
+         {0x0419,
+          {L"Доступно обновление", L"Отмена скачивания", L"Русский",
+           L"Доступна новая версия программы %s: %s (%s).\n\nСкачать её сейчас?", L"финальная версия",
+           L"Отменить скачивание?"},
+          L"Скачивание", L"Отмена"}},
+        {L"QVRes_JPN.dll",
+         {0x0411,
+          {L"更新プログラムを利用できます", L"ダウンロードの中止", L"日本語",
+           L"%s の新しいバージョン %s (%s) を利用できます。\n\n今すぐダウンロードしますか?", L"正式版",
+           L"ダウンロードを中止しますか?"},
+          L"ダウンロード中", L"キャンセル"}},
+        {L"QVRes_CHS.dll",
+         {0x0804,
+          {L"有可用的更新", L"取消下载", L"简体中文", L"%s 有新版本可用：%s（%s）。\n\n是否立即下载？", L"正式版",
+           L"是否取消下载？"},
+          L"正在下载", L"取消"}},
+        {L"QVRes_KOR.dll",
+         {0x0412,
+          {L"업데이트 사용 가능", L"다운로드 취소", L"한국어",
+           L"%s의 새 버전(%s, %s)을 사용할 수 있습니다.\n\n지금 다운로드하시겠습니까?", L"정식 버전",
+           L"다운로드를 취소하시겠습니까?"},
+          L"다운로드 중", L"취소"}},
     };
     return known;
 }
 
-const UINT kStringIds[] = {109, 117, 122, 189, 190, 191};
 constexpr WORD kDownloadDialog = 220;
 
 std::wstring LoadText(HMODULE module, UINT id) {
@@ -283,11 +349,45 @@ protected:
 
 TEST_P(LanguageDll, CarriesEveryTextTheProgramShows) {
     for (UINT id : kStringIds) EXPECT_FALSE(LoadText(m_module, id).empty()) << "string " << id;
-    const auto known = KnownLanguages().find(GetParam());
-    if (known != KnownLanguages().end()) {
-        EXPECT_EQ(LoadText(m_module, 122), known->second.ownName);
-    }
     EXPECT_LE(LoadText(m_module, 122).size(), 128u) << "the language list reads 128 characters of the name";
+    const auto known = KnownLanguages().find(GetParam());
+    if (known == KnownLanguages().end()) return;
+    for (size_t i = 0; i < std::size(kStringIds); ++i)
+        EXPECT_EQ(LoadText(m_module, kStringIds[i]), known->second.strings[i]) << "string " << kStringIds[i];
+    DialogTemplate dialog;
+    ASSERT_TRUE(ReadDialog(dialog)) << "template 220";
+    EXPECT_EQ(dialog.caption, known->second.dialogCaption);
+    for (const TemplateControl& control : dialog.controls) {
+        if (control.id != IDCANCEL) continue;
+        EXPECT_EQ(control.text, known->second.cancelButton);
+    }
+}
+
+// UTF-8 read as Windows-1252 (what a resource compiler does with a source
+// that does not name its code page) turns "ü" into "Ã¼". Such a text maps
+// back to Windows-1252 bytes that are valid UTF-8 beyond ASCII; no real text
+// of a language does.
+bool LooksLikeUtf8ReadAsAnsi(const std::wstring& text) {
+    if (text.empty()) return false;
+    BOOL lossy = FALSE;
+    std::string bytes(text.size() * 2, '\0');
+    const int length = WideCharToMultiByte(1252, WC_NO_BEST_FIT_CHARS, text.c_str(), static_cast<int>(text.size()),
+                                           &bytes[0], static_cast<int>(bytes.size()), nullptr, &lossy);
+    if (length <= 0 || lossy) return false;
+    bytes.resize(length);
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return false;
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), length, nullptr, 0) > 0;
+}
+
+TEST_P(LanguageDll, TextsWereReadInTheCodePageOfTheirSource) {
+    std::vector<std::wstring> texts;
+    for (UINT id : kStringIds) texts.push_back(LoadText(m_module, id));
+    DialogTemplate dialog;
+    ASSERT_TRUE(ReadDialog(dialog)) << "template 220";
+    texts.push_back(dialog.caption);
+    for (const TemplateControl& control : dialog.controls) texts.push_back(control.text);
+    for (const std::wstring& text : texts) EXPECT_FALSE(LooksLikeUtf8ReadAsAnsi(text)) << text;
 }
 
 TEST_P(LanguageDll, UpdateQuestionTakesExactlyThreeTexts) {
@@ -333,6 +433,18 @@ TEST_P(LanguageDll, DownloadDialogHoldsTheControlsTheProgramDrives) {
         << "a long file name must not wrap into the controls below";
 }
 
+TEST_P(LanguageDll, DownloadDialogAsksForAFontEveryWindowsHas) {
+    // Present on every Windows from 7 to 11, whatever its language. A face
+    // outside the list is replaced on a system without it by whatever the
+    // font mapper finds, which for East Asian text may lack its glyphs.
+    const std::set<std::wstring> everywhere = {L"MS Shell Dlg 2", L"MS Shell Dlg", L"Segoe UI", L"Tahoma",
+                                               L"MS UI Gothic", L"Microsoft YaHei", L"Microsoft JhengHei",
+                                               L"Malgun Gothic"};
+    DialogTemplate dialog;
+    ASSERT_TRUE(ReadDialog(dialog)) << "template 220";
+    EXPECT_EQ(everywhere.count(dialog.fontFace), 1u) << dialog.fontFace;
+}
+
 BOOL CALLBACK CollectLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR languages) {
     reinterpret_cast<std::set<LANGID>*>(languages)->insert(language);
     return TRUE;
@@ -373,9 +485,20 @@ TEST_P(LanguageDll, ModuleIsResourcesOnly) {
 
 INT_PTR CALLBACK IgnoreMessages(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 
+// Set in the environment of a run of this program at another DPI: the DPI
+// that the layout test then checks it really has.
+const wchar_t kLayoutDpiVariable[] = L"RUZ_LAYOUT_DPI";
+
 // The dialog as Windows lays it out in this language's font: every text fits
 // its control, the controls stay inside the window and apart from each other.
 TEST_P(LanguageDll, DownloadDialogLeavesRoomForItsTexts) {
+    wchar_t dpi[16] = {};
+    if (GetEnvironmentVariableW(kLayoutDpiVariable, dpi, 16)) {
+        HDC screen = GetDC(nullptr);
+        const int actual = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+        ASSERT_EQ(actual, _wtoi(dpi)) << "the run at a higher DPI must really have it";
+    }
     INITCOMMONCONTROLSEX classes{sizeof classes, ICC_PROGRESS_CLASS};
     ASSERT_TRUE(InitCommonControlsEx(&classes));
     const BYTE* data = nullptr;
@@ -438,6 +561,75 @@ TEST_P(LanguageDll, DownloadDialogLeavesRoomForItsTexts) {
     GetWindowRect(window, &frame);
     EXPECT_LE(caption.right + 3 * GetSystemMetrics(SM_CXSIZE), frame.right - frame.left) << "caption is cut";
     DestroyWindow(window);
+}
+
+// Wine takes the screen's DPI from this value when a process starts.
+class ScopedLogPixels {
+public:
+    explicit ScopedLogPixels(DWORD dpi) {
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                            nullptr, &m_key, nullptr) != ERROR_SUCCESS)
+            return;
+        DWORD size = sizeof m_previous;
+        m_hadPrevious = RegQueryValueExW(m_key, kValue, nullptr, nullptr, reinterpret_cast<BYTE*>(&m_previous),
+                                         &size) == ERROR_SUCCESS;
+        m_set = RegSetValueExW(m_key, kValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi) ==
+                ERROR_SUCCESS;
+    }
+    ~ScopedLogPixels() {
+        if (!m_key) return;
+        if (m_hadPrevious)
+            RegSetValueExW(m_key, kValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&m_previous), sizeof m_previous);
+        else
+            RegDeleteValueW(m_key, kValue);
+        RegCloseKey(m_key);
+    }
+    ScopedLogPixels(const ScopedLogPixels&) = delete;
+    ScopedLogPixels& operator=(const ScopedLogPixels&) = delete;
+    bool set() const { return m_set; }
+
+private:
+    static constexpr const wchar_t* kValue = L"LogPixels";
+    HKEY m_key = nullptr;
+    DWORD m_previous = 0;
+    bool m_hadPrevious = false;
+    bool m_set = false;
+};
+
+// At 150 % and 200 % the dialog font grows and the dialog units with it, so
+// the layout must keep every text inside its control as at 100 %. The check
+// of each shipped DLL runs again in a process of this program that Wine
+// starts at that DPI; the setting is put back at once afterwards.
+TEST(ShippedLanguages, DownloadDialogLeavesRoomForItsTextsAt150And200Percent) {
+    wchar_t self[MAX_PATH] = {};
+    ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+    for (DWORD dpi : {144u, 192u}) {
+        SCOPED_TRACE(dpi);
+        std::wstring commandLine = std::wstring(L"\"") + self +
+                                   L"\" --gtest_filter=Shipped/LanguageDll.DownloadDialogLeavesRoomForItsTexts/*";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+        PROCESS_INFORMATION child{};
+        DWORD exitCode = 1;
+        {
+            ScopedLogPixels logPixels(dpi);
+            ASSERT_TRUE(logPixels.set());
+            ASSERT_TRUE(SetEnvironmentVariableW(kLayoutDpiVariable, std::to_wstring(dpi).c_str()));
+            const BOOL started = CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                                &startup, &child);
+            SetEnvironmentVariableW(kLayoutDpiVariable, nullptr);
+            ASSERT_TRUE(started);
+            CloseHandle(child.hThread);
+            if (WaitForSingleObject(child.hProcess, 90000) != WAIT_OBJECT_0) TerminateProcess(child.hProcess, 1);
+            GetExitCodeProcess(child.hProcess, &exitCode);
+            CloseHandle(child.hProcess);
+        }
+        EXPECT_EQ(exitCode, 0u) << "the layout check failed at " << dpi << " DPI";
+    }
 }
 
 std::string TestName(const ::testing::TestParamInfo<std::wstring>& info) {
