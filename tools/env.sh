@@ -38,6 +38,30 @@ ruz_build() {
     wineserver -w
     touch "$WINEPREFIX/.ruz-unmanaged"
   fi
+  if [ ! -f "$WINEPREFIX/.ruz-no-debugger" ]; then
+    # A program that crashes ends at once with a failing exit code. Wine's
+    # default would hand it to winedbg, which can hang on a damaged process
+    # until the test's time-out, or wait behind a crash dialog.
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f \
+      </dev/null >/dev/null 2>&1
+    wineserver -w
+    touch "$WINEPREFIX/.ruz-no-debugger"
+  fi
+}
+
+# The checked configuration in $BUILD_DIR/checked: the same sources and tests
+# with undefined-behaviour traps, library assertions and the stack protector.
+# It shares the TinyXML source and the Wine prefix of the main build.
+CHECKED_DIR=$BUILD_DIR/checked
+ruz_build_checked() {
+  mkdir -p "$CHECKED_DIR"
+  ln -sfn ../third_party "$CHECKED_DIR/third_party"
+  ln -sfn ../wineprefix "$CHECKED_DIR/wineprefix"
+  if [ ! -f "$CHECKED_DIR/CMakeCache.txt" ]; then
+    cmake -S "$RUZ_ROOT" -B "$CHECKED_DIR" -DCMAKE_TOOLCHAIN_FILE="$RUZ_ROOT/cmake/toolchain-i686-mingw.cmake" \
+          -DCMAKE_BUILD_TYPE=Release -DRUZ_CHECKED=ON >/dev/null
+  fi
+  cmake --build "$CHECKED_DIR" -j"$(nproc)"
 }
 
 # One persistent wine server and Wine's background programs, started detached
