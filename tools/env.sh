@@ -73,6 +73,19 @@ ruz_prepare_prefix() {
     touch "$ready"
   fi
   ruz_link_wine_fonts
+  if [ ! -f "$WINEPREFIX/.ruz-no-debugger" ]; then
+    ruz_log_step "$log" "turning Wine's crash debugger off" ruz_prefix_without_debugger
+    touch "$WINEPREFIX/.ruz-no-debugger"
+  fi
+}
+
+# A program that crashes ends at once with a failing exit code. Wine's
+# default hands it to winedbg, which can hang on a damaged process until the
+# test's time-out, or wait behind a crash dialog. An empty debugger command
+# (not a missing one, which means winedbg) starts none.
+ruz_prefix_without_debugger() {
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d '' /f </dev/null &&
+    wineserver -w
 }
 
 # Debian's Wine looks for its own fonts (fonts-wine) in the wrong folder,
@@ -134,4 +147,23 @@ ruz_start_server() {
     echo "the server did not tell its port within 30 s: $*" >&2
     return 1
   fi
+}
+
+# The checked configuration in $BUILD_DIR/checked: the same sources and tests
+# with undefined-behaviour traps, library assertions and the stack protector.
+# It shares the TinyXML source and the Wine prefix of the main build (the
+# prefix through a link, where its programs look for it); call ruz_build
+# first.
+CHECKED_DIR=$BUILD_DIR/checked
+ruz_build_checked() {
+  mkdir -p "$CHECKED_DIR"
+  ln -sfn ../wineprefix "$CHECKED_DIR/wineprefix"
+  local configured=$CHECKED_DIR/.ruz-configured
+  if [ ! -f "$configured" ]; then
+    ruz_log_step "$CHECKED_DIR/configure.log" "configuring the checked build" \
+      cmake -S "$RUZ_ROOT" -B "$CHECKED_DIR" -DCMAKE_TOOLCHAIN_FILE="$RUZ_ROOT/cmake/toolchain-i686-mingw.cmake" \
+            -DCMAKE_BUILD_TYPE=Release -DRUZ_CHECKED=ON -DRUZ_THIRD_PARTY_DIR="$BUILD_DIR/third_party"
+    touch "$configured"
+  fi
+  cmake --build "$CHECKED_DIR" -j"$(nproc)"
 }

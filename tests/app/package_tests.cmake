@@ -10,9 +10,12 @@ add_test(NAME Package.ImportsSystemDllsOnlyAndMostOfThemWhenFirstCalled
 # Two builds of the same source, in other folders and at another time, give
 # the same files. A test of the build, not of the program: it runs here,
 # not under Wine.
+# The checked configuration ships nothing, so it has no package to compare.
+if(NOT RUZ_CHECKED)
 add_test(NAME Package.BuildsBitForBitTheSameFromAnotherFolder
          COMMAND ${RUZ_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/check_reproducible.py
                  ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/reproducibility
                  -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DRUZ_UPDATE_HOST=${RUZ_UPDATE_HOST}
                  -DRUZ_NET_TIMEOUT_MS=${RUZ_NET_TIMEOUT_MS})
 set_tests_properties(Package.BuildsBitForBitTheSameFromAnotherFolder PROPERTIES TIMEOUT 1200)
+endif()
