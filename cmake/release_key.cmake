@@ -11,6 +11,7 @@
 # BIT STRING { 04 (uncompressed) X Y } }.
 set(_RUZ_P256_SPKI_HEAD "3059301306072a8648ce3d020106082a8648ce3d030107034200")
 set(_RUZ_EC_KEY_OID "06072a8648ce3d0201")  # id-ecPublicKey
+set(_RUZ_P256_OID "06082a8648ce3d030107")  # prime256v1
 
 # Decodes standard base64 into lower-case hex digits; stops the configure on
 # anything that is not canonical base64.
@@ -74,12 +75,13 @@ function(ruz_release_key_header pem out name)
   if(NOT der MATCHES "^30" OR algorithm LESS 0 OR algorithm GREATER 16)
     message(FATAL_ERROR "${what}: not an elliptic-curve key; signed releases use ECDSA P-256")
   endif()
-  if(NOT der MATCHES "^${_RUZ_P256_SPKI_HEAD}")
+  string(FIND "${der}" "${_RUZ_EC_KEY_OID}${_RUZ_P256_OID}" curve)
+  if(NOT curve EQUAL algorithm)
     message(FATAL_ERROR "${what}: an elliptic-curve key on another curve; signed releases use P-256 (prime256v1)")
   endif()
   string(SUBSTRING "${der}" ${head_length} 2 form)
   math(EXPR expected "${head_length} + 2 + 128")
-  if(NOT form STREQUAL "04" OR NOT der_length EQUAL expected)
+  if(NOT der MATCHES "^${_RUZ_P256_SPKI_HEAD}" OR NOT form STREQUAL "04" OR NOT der_length EQUAL expected)
     message(FATAL_ERROR "${what}: the point is not in the uncompressed form (04, X, Y) of 65 bytes")
   endif()
   math(EXPR point_start "${head_length} + 2")
