@@ -172,18 +172,16 @@ def check_release(report, info, public_key):
         report.fail("release", "%s: %s" % (url, error))
         return
 
-    good = True
-    if 200 <= response.status <= 299:
-        report.ok("release status", "%d %s from %s" % (response.status, response.reason, url))
-    else:
+    if not 200 <= response.status <= 299:
         report.fail("release status", "%d %s from %s: the checker keeps nothing" % (response.status, response.reason, url))
-        good = False
+        connection.close()
+        return
+    report.ok("release status", "%d %s from %s" % (response.status, response.reason, url))
     name = checker_rules.file_name_from_address(url)
     if name:
         report.ok("file name", name)
     else:
         report.fail("file name", "the last piece of %s is not a usable file name; the checker keeps nothing" % url)
-        good = False
 
     length_text = response.getheader("Content-Length")
     if _is_chunked(response) or length_text is None:
@@ -218,10 +216,8 @@ def check_release(report, info, public_key):
     if release_signing.verify_digest(public_key, digest.digest(), signature):
         report.ok("signature", "valid for %s %s under the given key"
                   % (name or "the release", info.version_text.decode("latin-1")))
-    elif good:
-        report.fail("signature", "does not match: the release, its version or the key is not the one signed")
     else:
-        report.fail("signature", "does not match what the server sent")
+        report.fail("signature", "does not match: the release, its version or the key is not the one signed")
 
 
 def run(address, public_key, out):

@@ -62,39 +62,40 @@ def encode_signature(signature):
     return base64.b64encode(signature).decode("ascii")
 
 
-def _check_curve(key, path):
-    if not isinstance(key, (ec.EllipticCurvePrivateKey, ec.EllipticCurvePublicKey)) or \
-            not isinstance(key.curve, ec.SECP256R1):
+def _read_pem(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except OSError as error:
+        raise KeyProblem("%s: %s" % (path, error.strerror))
+
+
+def _p256(key, path):
+    if not isinstance(getattr(key, "curve", None), ec.SECP256R1):
         raise KeyProblem("%s: not an ECDSA P-256 key" % path)
     return key
 
 
 def load_private_key(path):
-    try:
-        with open(path, "rb") as f:
-            data = f.read()
-    except OSError as error:
-        raise KeyProblem("%s: %s" % (path, error.strerror))
+    data = _read_pem(path)
     if b"PRIVATE KEY" not in data:
         raise KeyProblem("%s: not a private key (sign with %s, not the public key)" % (path, PRIVATE_NAME))
     try:
-        key = serialization.load_pem_private_key(data, password=None)
-    except (ValueError, TypeError) as error:
-        raise KeyProblem("%s: not a readable private key (%s)" % (path, error))
-    return _check_curve(key, path)
+        return _p256(serialization.load_pem_private_key(data, password=None), path)
+    except TypeError:
+        raise KeyProblem("%s: the key is protected by a passphrase, which publish does not take" % path)
+    except ValueError:
+        raise KeyProblem("%s: not a readable PEM private key" % path)
 
 
 def load_public_key(path):
+    data = _read_pem(path)
+    if b"PRIVATE KEY" in data:
+        raise KeyProblem("%s: a private key; check with the public key (%s)" % (path, PUBLIC_NAME))
     try:
-        with open(path, "rb") as f:
-            data = f.read()
-    except OSError as error:
-        raise KeyProblem("%s: %s" % (path, error.strerror))
-    try:
-        key = serialization.load_pem_public_key(data)
-    except ValueError as error:
-        raise KeyProblem("%s: not a PEM public key (%s)" % (path, error))
-    return _check_curve(key, path)
+        return _p256(serialization.load_pem_public_key(data), path)
+    except ValueError:
+        raise KeyProblem("%s: not a readable PEM public key" % path)
 
 
 def generate_keys(folder):
