@@ -154,7 +154,7 @@ TEST(ManifestCases, VersionRangeEndsWhereTheCheckerWouldWrap) {
         {"1.2.3.99999999999", true},    // pieces after the third are not read
         {"1.2-99999999999.3", true},    // nor is anything after a piece's digits
         {"00000000000000000001.0.0", true},
-        {"0.0.99999999999999999999999", false},  // beyond even 64 bits
+        {"0.0.18446744073709551617", false},  // 2^64 + 1, which 64 bits would wrap to 1
     };
     for (const Case& c : cases) EXPECT_EQ(c.inRange, IsVersionInRange(c.text)) << c.text;
 }
