@@ -37,6 +37,8 @@ FIXTURES = os.environ.get("RUZ_QUORVEL_FIXTURE_DIR", os.path.join(ROOT, "build",
 PACKAGE = os.environ.get("RUZ_PACKAGE_DIR", os.path.join(ROOT, "build", "package"))
 RELEASE = os.path.join(FIXTURES, "Quorvel_3_1_0_7.exe")  # file version 3.1.0.7
 NO_VERSION = os.path.join(FIXTURES, "Quorvel_none.exe")
+VERSION_NOT_ONE = os.path.join(os.environ.get("RUZ_PUBLISH_FIXTURE_DIR", os.path.join(ROOT, "build", "tests", "publish",
+                                                                                     "fixtures")), "VersionNotOne.exe")
 CHECK_HOST = "updates.quorvel.example"
 
 
@@ -257,7 +259,8 @@ class VersionResourceTest(TempDirTest):
         cut = self.path("cut.exe")
         with open(cut, "wb") as f:
             f.write(content(RELEASE)[:400])
-        cases = [(NO_VERSION, "no version resource"), (text, "not a Windows program"), (cut, "truncated"),
+        cases = [(NO_VERSION, "no version resource"), (VERSION_NOT_ONE, "no version resource"),
+                 (text, "not a Windows program"), (cut, "truncated"),
                  (self.path("missing.exe"), "No such file")]
         for path, reason in cases:
             with self.subTest(os.path.basename(path)):
@@ -328,9 +331,9 @@ class ManifestTest(TempDirTest):
             ("test-ver beyond 8 bits", ["--test-ver", "256"], "0 to 255"),
             ("signing with the public key", ["--key", public_pem], "not a private key"),
         ]
-        for what, args, reason in cases:
+        for number, (what, args, reason) in enumerate(cases):
             with self.subTest(what):
-                out = self.path("manifest.xml")
+                out = self.path("manifest-%d.xml" % number)
                 options = {"--release": RELEASE, "--url": self.URL, **dict(zip(args[::2], args[1::2]))}
                 argv = [item for pair in options.items() for item in pair]
                 result = publish("manifest", *argv, "--out", out)

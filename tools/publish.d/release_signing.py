@@ -113,11 +113,11 @@ def generate_keys(folder):
                                     serialization.NoEncryption())
     public_pem = key.public_key().public_bytes(serialization.Encoding.PEM,
                                                serialization.PublicFormat.SubjectPublicKeyInfo)
-    # O_EXCL: a file that appeared since the test above is not replaced either.
+    # Created readable by its owner only (a umask can only take rights away),
+    # and O_EXCL: a file that appeared since the test above is not replaced.
     descriptor = os.open(private_path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600)
     with os.fdopen(descriptor, "wb") as f:
         f.write(private_pem)
-    os.chmod(private_path, 0o600)
     descriptor = os.open(public_path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644)
     with os.fdopen(descriptor, "wb") as f:
         f.write(public_pem)
