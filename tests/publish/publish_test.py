@@ -101,6 +101,8 @@ class ReleaseKeySettingTest(TempDirTest):
 
     def convert(self, pem_path):
         header = self.path("release_key.h")
+        if os.path.exists(header):
+            os.remove(header)
         result = subprocess.run(["cmake", "-DPEM=" + pem_path, "-DOUT=" + header,
                                  "-P", os.path.join(ROOT, "cmake", "release_key.cmake")],
                                 capture_output=True, text=True, timeout=60)
