@@ -168,11 +168,16 @@ def comparable_version(text):
 _DEVICES = ("CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$")
 
 
+_ASCII_UPPER = str.maketrans("abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ")
+
+
 def is_device_name(name):
-    stem = name.split(".", 1)[0].rstrip(" ")
-    if stem.upper() in _DEVICES:
+    # Windows opens these devices whatever extension follows, and ignores
+    # spaces before the dot. Letters compare without case, in ASCII only.
+    stem = name.split(".", 1)[0].rstrip(" ").translate(_ASCII_UPPER)
+    if stem in _DEVICES:
         return True
-    return len(stem) == 4 and stem[:3].upper() in ("COM", "LPT") and (stem[3] in "0123456789\u00b9\u00b2\u00b3")
+    return len(stem) == 4 and stem[:3] in ("COM", "LPT") and stem[3] in "0123456789\u00b9\u00b2\u00b3"
 
 
 def is_usable_file_name(name):

@@ -158,6 +158,10 @@ def check_release(report, info, public_key):
     """Steps 4 and 5: the release's status, length, name and signature."""
     url = info.file_url.strip(" ")
     try:
+        parts = urlsplit(url)
+        if parts.scheme.lower() not in ("http", "https") or not parts.hostname:
+            report.fail("release", "%r is not an http:// or https:// address; the checker fetches nothing" % url)
+            return
         for _ in range(MAX_REDIRECTS + 1):
             connection, response = _open(url, RELEASE_AGENT)
             location = response.getheader("Location")
