@@ -198,7 +198,7 @@ TEST(Format, RefusesWritesThroughArgumentsWhateverThePrefixes) {
 TEST(Format, EmptyResultsAndANullFormat) {
     CWideString s(L"before");
     s.Format(L"%s", L"");
-    EXPECT_EQ(s.GetLength(), 0) << "no characters make the string empty";
+    EXPECT_EQ(s.Block(), &GetEmptyRepresentation()->header) << "no characters make the string empty";
     s = L"before";
     s.Format(nullptr);
     EXPECT_STREQ(s, L"before") << "a null format leaves the string alone";
