@@ -194,8 +194,9 @@ public:
     // Writable buffer for `bytes` bytes of text: the own block when it is
     // unshared and roomy enough, else a fresh zeroed block from the pool.
     // The caller copies its text in and sets the length with SetByteLength.
-    // A size outside 0..kMaxTextBytes throws std::bad_alloc before anything
-    // changes: the room test below must never see a wrapped size.
+    // A size outside 0..kMaxTextBytes, or a heap without room, throws
+    // std::bad_alloc and leaves the string as it was; the room test below
+    // must never see a wrapped size.
     Ch* Prepare(int bytes) {
         if (bytes < 0 || bytes > kMaxTextBytes) throw std::bad_alloc();
         StringBlock* block = Header();
@@ -204,13 +205,15 @@ public:
             block->length = 0;
             return m_chars;
         }
+        // The new block is taken before the old one is let go: if the pool
+        // throws, this string still holds its text and its block.
+        StringBlock* fresh = bytes > 0 ? PoolAllocate(bytes + 14) : nullptr;
         ReleaseBlock(block);
-        if (bytes > 0) {
-            block = PoolAllocate(bytes + 14);
-            std::memset(block + 1, 0, static_cast<size_t>(block->blockSize - kBlockHeaderSize));
-            block->refs = 1;
-            block->length = 0;
-            m_chars = reinterpret_cast<Ch*>(block + 1);
+        if (fresh) {
+            std::memset(fresh + 1, 0, static_cast<size_t>(fresh->blockSize - kBlockHeaderSize));
+            fresh->refs = 1;
+            fresh->length = 0;
+            m_chars = reinterpret_cast<Ch*>(fresh + 1);
         } else {
             m_chars = EmptyChars();
         }
@@ -299,17 +302,16 @@ private:
         Header()->length = 2 * written - 2;
     }
 
-    // Every in-place change works on a block of its own: sharing first makes
-    // Prepare take a new block even when the old one was not shared.
+    // Every in-place change works on a block of its own, a new one even when
+    // the old one was not shared. The copy is made apart and only then
+    // replaces this string's block, so a failed allocation changes nothing.
     void MakePrivateCopy() {
-        StringBlock* old = Header();
-        const Ch* oldChars = m_chars;
-        const int bytes = old->length;
-        ShareBlock(old);
-        Prepare(bytes);
-        std::memcpy(m_chars, oldChars, static_cast<size_t>(bytes));
-        Header()->length = bytes;
-        ReleaseBlock(old);
+        const int bytes = Header()->length;
+        CSharedString copy;
+        copy.Prepare(bytes);
+        std::memcpy(copy.m_chars, m_chars, static_cast<size_t>(bytes));
+        copy.Header()->length = bytes;
+        *this = static_cast<CSharedString&&>(copy);
     }
 
     void RemoveLeading(int count, int length) {

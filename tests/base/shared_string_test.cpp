@@ -167,21 +167,35 @@ TEST(BlockPool, RunningOutOfMemoryThrowsInsteadOfWritingThroughNull) {
     const std::wstring longText(40000, L'x');
     const CWideString shortString(L"x");
     const CWideString longString(longText.c_str());
+    const CWideString spaced((L" " + longText).c_str());
+    // Strings that hold blocks when the allocation for their new text fails:
+    // they must keep the text and the block they had.
+    CWideString assigned(L"an earlier text");
+    const StringBlock* assignedBlock = assigned.Block();
+    CWideString trimmed(spaced);
     struct Case {
         const char* what;
         std::function<void()> run;
+        std::function<bool()> keptItsState;
     };
+    const auto nothingToKeep = [] { return true; };
     const Case cases[] = {
-        {"a heap block", [] { PoolRelease(PoolAllocate(100000)); }},
-        {"a string", [&] { CWideString s(longText.c_str()); }},
+        {"a heap block", [] { PoolRelease(PoolAllocate(100000)); }, nothingToKeep},
+        {"a string", [&] { CWideString s(longText.c_str()); }, nothingToKeep},
         {"an append", [&] {
              CWideString s(shortString);
              s += longString;
-         }},
+         },
+         nothingToKeep},
         {"a Format", [&] {
              CWideString s;
              s.Format(L"%s", longText.c_str());
-         }},
+         },
+         nothingToKeep},
+        {"an assignment over an unshared block", [&] { assigned = longText.c_str(); },
+         [&] { return assigned.Block() == assignedBlock && assigned.Block()->refs == 1 && assigned == L"an earlier text"; }},
+        {"a trim of a shared block", [&] { trimmed.TrimLeft(); },
+         [&] { return trimmed.c_str() == spaced.c_str() && spaced.Block()->refs == 2; }},
     };
     constexpr size_t kCases = sizeof(cases) / sizeof(cases[0]);
     bool threw[kCases] = {};
@@ -197,7 +211,10 @@ TEST(BlockPool, RunningOutOfMemoryThrowsInsteadOfWritingThroughNull) {
         }
     }
     const PoolStats after = GetPoolStats();
-    for (size_t i = 0; i < kCases; ++i) EXPECT_TRUE(threw[i]) << cases[i].what;
+    for (size_t i = 0; i < kCases; ++i) {
+        EXPECT_TRUE(threw[i]) << cases[i].what;
+        EXPECT_TRUE(cases[i].keptItsState()) << cases[i].what;
+    }
     EXPECT_EQ(after.handedOut - after.takenBack, before.handedOut - before.takenBack)
         << "a failed allocation hands nothing out";
     EXPECT_EQ(CWideString(longText.c_str()).GetLength(), 40000) << "the pool serves again once memory is back";
