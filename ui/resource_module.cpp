@@ -55,7 +55,6 @@ CResourceModule* CResourceModule::Instance(const wchar_t* fileName) {
 
 void CResourceModule::Release() {
     if (!g_instance) return;
-    g_instance->m_module.reset();
     delete g_instance;
     g_instance = nullptr;
 }
