@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -13,10 +14,18 @@ long long g_handedOut = 0;
 long long g_takenBack = 0;
 
 // The smallest class strictly larger than the request, or -1 for the heap.
+// A block always starts with its header, so a class too small to hold one
+// (the 8-byte class) is never chosen and its list stays empty.
 int ClassForRequest(int request) {
     for (int i = 0; i < kPoolClassCount; ++i)
-        if (request < kClassSizes[i]) return i;
+        if (request < kClassSizes[i] && kClassSizes[i] >= kBlockHeaderSize) return i;
     return -1;
+}
+
+void* HeapBlock(int size) {
+    void* block = std::malloc(static_cast<size_t>(size));
+    if (!block) throw std::bad_alloc();
+    return block;
 }
 
 int ClassOfBlockSize(int blockSize) {
@@ -41,6 +50,7 @@ private:
 EmptyRepresentation* GetEmptyRepresentation() {
     if (!g_empty) {
         auto* rep = static_cast<EmptyRepresentation*>(std::calloc(1, sizeof(EmptyRepresentation)));
+        if (!rep) throw std::bad_alloc();
         rep->header.refs = 1;
         rep->header.length = 0;
         rep->header.blockSize = 1;
@@ -51,12 +61,13 @@ EmptyRepresentation* GetEmptyRepresentation() {
 }
 
 StringBlock* PoolAllocate(int request) {
+    if (request > kMaxBlockSize) throw std::bad_alloc();
     EmptyRepresentation* rep = GetEmptyRepresentation();
     const int cls = ClassForRequest(request);
     PoolLock lock(rep);
     StringBlock* block;
     if (cls < 0) {
-        block = static_cast<StringBlock*>(std::malloc(static_cast<size_t>(request)));
+        block = static_cast<StringBlock*>(HeapBlock(request));
         block->blockSize = request;
     } else {
         if (rep->freeHeads[cls]) {
@@ -64,7 +75,7 @@ StringBlock* PoolAllocate(int request) {
             rep->freeHeads[cls] = *reinterpret_cast<void**>(block);
             --rep->freeCounts[cls];
         } else {
-            block = static_cast<StringBlock*>(std::malloc(static_cast<size_t>(kClassSizes[cls])));
+            block = static_cast<StringBlock*>(HeapBlock(kClassSizes[cls]));
         }
         block->blockSize = kClassSizes[cls];
     }

@@ -15,6 +15,10 @@ static_assert(kBlockHeaderSize == 12, "block header is three 32-bit fields");
 
 constexpr int kPoolClassCount = 7;
 
+// The largest block the pool hands out. Sizes live in signed 32-bit fields,
+// so no request may come near wrapping them.
+constexpr int kMaxBlockSize = 0x7FFFFFF0;
+
 // The shared empty representation doubles as the home of the block pool.
 // Its block size of 1 makes the room test of every write fail, so nothing is
 // ever written into it; its count is never touched.
@@ -36,8 +40,10 @@ inline bool IsEmptyRepresentation(const StringBlock* block) {
 }
 
 // Hands out a block of at least `request` bytes with its blockSize set.
-// Requests below 512 bytes come from the seven size classes, larger ones from
-// the heap at their exact size.
+// Requests below 512 bytes come from the size classes that can hold a block
+// header, larger ones from the heap at their exact size. Throws
+// std::bad_alloc when the heap has no room or the request exceeds
+// kMaxBlockSize.
 StringBlock* PoolAllocate(int request);
 // Keeps the block on its class list while that list has room, else frees it.
 void PoolRelease(StringBlock* block);

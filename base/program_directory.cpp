@@ -1,6 +1,25 @@
 #include "base/program_directory.h"
 
-#include <windows.h>
+CWideString GetModulePath(HMODULE module) {
+    // GetModuleFileNameW cuts a path that does not fit silently, so a
+    // buffer as long as any Windows path can be is tried before giving up.
+    constexpr DWORD kLongestPath = 32768;
+    for (const DWORD size : {static_cast<DWORD>(MAX_PATH), kLongestPath}) {
+        CWideString path;
+        wchar_t* buffer = path.Prepare(static_cast<int>(size * sizeof(wchar_t)));
+        const DWORD length = GetModuleFileNameW(module, buffer, size);
+        if (length == 0) return CWideString();
+        if (length < size) {
+            path.SetByteLength(static_cast<int>(length * sizeof(wchar_t)));
+            return path;
+        }
+    }
+    return CWideString();
+}
+
+CWideString GetModuleDirectory(HMODULE module) { return DirectoryOfPath(GetModulePath(module)); }
+
+CWideString GetProgramDirectory() { return GetModuleDirectory(nullptr); }
 
 CWideString DirectoryOfPath(const wchar_t* path) {
     const wchar_t* separator = nullptr;
@@ -14,8 +33,9 @@ CWideString DirectoryOfPath(const wchar_t* path) {
     return CWideString(path).Mid(0, length);
 }
 
-CWideString GetProgramDirectory() {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return DirectoryOfPath(path);
+CWideString PathInFolder(const CWideString& folder, const wchar_t* name) {
+    const int length = folder.GetLength();
+    if (length == 0) return CWideString();
+    if (folder.c_str()[length - 1] == L'\\') return folder + name;
+    return folder + L"\\" + name;
 }

@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -22,6 +23,11 @@
 template <typename Ch>
 class CSharedString {
 public:
+    // The longest text a block can hold, in bytes and in characters. Longer
+    // texts are an allocation failure (std::bad_alloc), never a wrapped size.
+    static constexpr int kMaxTextBytes = kMaxBlockSize - kBlockHeaderSize - 2;
+    static constexpr int kMaxLength = kMaxTextBytes / static_cast<int>(sizeof(Ch));
+
     CSharedString() : m_chars(EmptyChars()) {}
     CSharedString(const Ch* text) : m_chars(EmptyChars()) { AssignText(text); }  // NOLINT: implicit by design
     template <typename C = Ch, typename = std::enable_if_t<std::is_same_v<C, char>>>
@@ -65,6 +71,7 @@ public:
         const int addBytes = other.Header()->length;
         if (addBytes == 0) return *this;
         const int ownBytes = Header()->length;
+        if (addBytes > kMaxTextBytes - ownBytes) throw std::bad_alloc();
         CSharedString joined;
         joined.Prepare(ownBytes + addBytes);
         std::memcpy(joined.m_chars, m_chars, static_cast<size_t>(ownBytes));
@@ -171,8 +178,12 @@ public:
     }
 
     // printf-style formatting into this string (wide strings only). The room is
-    // worked out from the format and arguments first; the write never goes past
-    // it. A "%n" conversion counts as a format error: the string becomes empty.
+    // worked out from the format and arguments first, and measured exactly when
+    // that estimate is too low; the write never goes past it. An argument may
+    // be this string's own text. The string becomes empty when the formatter
+    // writes nothing or fails, when the text would be longer than kMaxLength,
+    // and for a conversion that writes through an argument ("%n", with any
+    // size prefixes). Throws std::bad_alloc when the heap has no room.
     void Format(const Ch* format, ...);
 
     // Validated integer conversion (narrow strings only): digits and "." are
@@ -183,20 +194,26 @@ public:
     // Writable buffer for `bytes` bytes of text: the own block when it is
     // unshared and roomy enough, else a fresh zeroed block from the pool.
     // The caller copies its text in and sets the length with SetByteLength.
+    // A size outside 0..kMaxTextBytes, or a heap without room, throws
+    // std::bad_alloc and leaves the string as it was; the room test below
+    // must never see a wrapped size.
     Ch* Prepare(int bytes) {
+        if (bytes < 0 || bytes > kMaxTextBytes) throw std::bad_alloc();
         StringBlock* block = Header();
         if (!IsEmptyRepresentation(block) && block->refs == 1 && block->blockSize - kBlockHeaderSize > bytes + 2) {
             std::memset(m_chars, 0, static_cast<size_t>(block->blockSize - kBlockHeaderSize));
             block->length = 0;
             return m_chars;
         }
+        // The new block is taken before the old one is let go: if the pool
+        // throws, this string still holds its text and its block.
+        StringBlock* fresh = bytes > 0 ? PoolAllocate(bytes + 14) : nullptr;
         ReleaseBlock(block);
-        if (bytes > 0) {
-            block = PoolAllocate(bytes + 14);
-            std::memset(block + 1, 0, static_cast<size_t>(block->blockSize - kBlockHeaderSize));
-            block->refs = 1;
-            block->length = 0;
-            m_chars = reinterpret_cast<Ch*>(block + 1);
+        if (fresh) {
+            std::memset(fresh + 1, 0, static_cast<size_t>(fresh->blockSize - kBlockHeaderSize));
+            fresh->refs = 1;
+            fresh->length = 0;
+            m_chars = reinterpret_cast<Ch*>(fresh + 1);
         } else {
             m_chars = EmptyChars();
         }
@@ -260,7 +277,9 @@ private:
             *this = static_cast<CSharedString&&>(copy);
             return;
         }
-        const int bytes = static_cast<int>(TextLength(text) * sizeof(Ch));
+        const size_t length = TextLength(text);
+        if (length > static_cast<size_t>(kMaxLength)) throw std::bad_alloc();
+        const int bytes = static_cast<int>(length * sizeof(Ch));
         Prepare(bytes);
         std::memcpy(m_chars, text, static_cast<size_t>(bytes));
         Header()->length = bytes;
@@ -273,6 +292,7 @@ private:
             MakeEmpty();
             return;
         }
+        if (m > kMaxLength) throw std::bad_alloc();
         Prepare(2 * m);
         const int written = MultiByteToWideChar(CP_ACP, 0, ansi, -1, m_chars, m);
         if (written <= 0) {
@@ -282,17 +302,16 @@ private:
         Header()->length = 2 * written - 2;
     }
 
-    // Every in-place change works on a block of its own: sharing first makes
-    // Prepare take a new block even when the old one was not shared.
+    // Every in-place change works on a block of its own, a new one even when
+    // the old one was not shared. The copy is made apart and only then
+    // replaces this string's block, so a failed allocation changes nothing.
     void MakePrivateCopy() {
-        StringBlock* old = Header();
-        const Ch* oldChars = m_chars;
-        const int bytes = old->length;
-        ShareBlock(old);
-        Prepare(bytes);
-        std::memcpy(m_chars, oldChars, static_cast<size_t>(bytes));
-        Header()->length = bytes;
-        ReleaseBlock(old);
+        const int bytes = Header()->length;
+        CSharedString copy;
+        copy.Prepare(bytes);
+        std::memcpy(copy.m_chars, m_chars, static_cast<size_t>(bytes));
+        copy.Header()->length = bytes;
+        *this = static_cast<CSharedString&&>(copy);
     }
 
     void RemoveLeading(int count, int length) {

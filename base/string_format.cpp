@@ -3,57 +3,189 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cwctype>
+#include <cstring>
+#include <cwchar>
 
 #include "base/shared_string.h"
 
 namespace {
 
-int Larger(int a, int b) { return a > b ? a : b; }
+// Any estimate at or above this is beyond what a string can hold; the walk
+// stops counting there, so no sum can wrap.
+constexpr long long kBeyondAnyString = static_cast<long long>(CWideString::kMaxLength) + 1;
 
-// Walks one conversion after a "%"; returns the position behind it, or null
-// when the format ends inside the conversion.
-struct ConversionScan {
-    const wchar_t* next;
-    wchar_t conversion;
+long long Larger(long long a, long long b) { return a > b ? a : b; }
+
+bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+
+bool IsIntegerConversion(wchar_t c) { return c != 0 && std::wcschr(L"diouxX", c) != nullptr; }
+
+// The conversion characters the runtime's formatter knows ("F" is a size
+// prefix to it). It reads any other character as plain text again, a "%"
+// included.
+bool IsKnownConversion(wchar_t c) { return c != 0 && std::wcschr(L"sScCpndiouxXaAeEfgG", c) != nullptr; }
+
+// Decimal digits at `p`, passed over. The value stops growing once it is
+// beyond any string's length, so it never overflows.
+long long ReadNumber(const wchar_t*& p) {
+    long long value = 0;
+    for (; IsDigit(*p); ++p)
+        if (value < kBeyondAnyString) value = value * 10 + (*p - L'0');
+    return value;
+}
+
+// One conversion behind a "%", read the way the runtime's formatter reads
+// it: flags, a width ("*", then digits), a precision, a run of size
+// prefixes and the conversion character.
+struct Conversion {
+    int alternates = 0;  // "#" flags
+    bool widthFromArgument = false;
+    long long writtenWidth = 0;
+    bool hasPrecision = false;
+    bool precisionFromArgument = false;
+    long long writtenPrecision = 0;
+    const wchar_t* prefixes = nullptr;  // the first size prefix, if any
+    bool longInteger = false;           // "ll", "I64", "j": a 64-bit integer argument
+    wchar_t integerLength = 0;          // the last "l" or "h"
+    bool wideText = false;              // "w"
+    const wchar_t* at = nullptr;        // the conversion character
 };
 
-ConversionScan ScanConversion(const wchar_t* p) {
-    // flags, width, precision and size prefix, without touching arguments
-    while (*p == L'#' || *p == L'-' || *p == L'+' || *p == L'0' || *p == L' ' || *p == L'*') ++p;
-    while (std::iswdigit(*p)) ++p;
-    if (*p == L'.') {
-        ++p;
-        if (*p == L'*') ++p;
-        while (std::iswdigit(*p)) ++p;
+Conversion ReadConversion(const wchar_t* p) {
+    Conversion c;
+    for (;; ++p) {
+        if (*p == L'#') ++c.alternates;
+        else if (*p != L'+' && *p != L' ' && *p != L'-' && *p != L'0') break;
     }
-    if (p[0] == L'I' && p[1] == L'6' && p[2] == L'4') p += 3;
-    else if (*p == L'F' || *p == L'L' || *p == L'N' || *p == L'h' || *p == L'l') ++p;
-    return {*p ? p + 1 : nullptr, *p};
+    if (*p == L'*') {
+        c.widthFromArgument = true;
+        ++p;
+    }
+    c.writtenWidth = ReadNumber(p);
+    if (*p == L'.') {
+        c.hasPrecision = true;
+        ++p;
+        if (*p == L'*') {
+            c.precisionFromArgument = true;
+            ++p;
+        } else {
+            c.writtenPrecision = ReadNumber(p);
+        }
+    }
+    c.prefixes = p;
+    for (;; ++p) {
+        if (p[0] == L'l' && p[1] == L'l') {
+            c.longInteger = true;
+            ++p;
+        } else if (*p == L'l' || *p == L'h') {
+            c.integerLength = *p;
+        } else if (*p == L'I') {
+            if (p[1] == L'6' && p[2] == L'4') {
+                c.longInteger = true;
+                p += 2;
+            } else if (p[1] == L'3' && p[2] == L'2') {
+                p += 2;
+            } else if (!IsIntegerConversion(p[1])) {
+                break;
+            }
+        } else if (*p == L'w') {
+            c.wideText = true;
+        } else if (*p == L'j') {
+            c.longInteger = true;
+        } else if ((*p == L'z' || *p == L't') && IsIntegerConversion(p[1])) {
+            // pointer-sized, which is 32 bits here
+        } else if (*p != L'L' && *p != L'F' && *p != L'N') {
+            break;
+        }
+    }
+    c.at = p;
+    return c;
+}
+
+// Where the walk goes on after a conversion: behind a known conversion
+// character, at an unknown one.
+const wchar_t* After(const Conversion& c) { return IsKnownConversion(*c.at) ? c.at + 1 : c.at; }
+
+// "h" makes a text 8-bit, "l" or "w" wide; without them "%S" is the 8-bit one.
+bool IsNarrowText(const Conversion& c) {
+    if (c.wideText || c.integerLength == L'l') return false;
+    if (c.integerLength == L'h') return true;
+    return *c.at == L'S';
+}
+
+// The text's length as far as the formatter will read it: with a precision,
+// never past that many characters, since the text need not be terminated.
+long long TextLength(const Conversion& c, const void* text, long long precision) {
+    const bool limited = c.hasPrecision && precision >= 0;
+    const size_t limit = static_cast<size_t>(precision < kBeyondAnyString ? precision : kBeyondAnyString);
+    if (IsNarrowText(c)) {
+        const char* narrow = static_cast<const char*>(text);
+        return limited ? static_cast<long long>(strnlen(narrow, limit)) : lstrlenA(narrow);
+    }
+    const wchar_t* wide = static_cast<const wchar_t*>(text);
+    return static_cast<long long>(limited ? wcsnlen(wide, limit) : std::wcslen(wide));
+}
+
+// Formats into `out`, which is empty. False when there is nothing to keep:
+// the formatter wrote no characters or failed, or the text would be longer
+// than a string can hold.
+bool FormatInto(CWideString& out, const wchar_t* format, va_list args) {
+    va_list walk;
+    va_copy(walk, args);
+    long long room = EstimateFormatLength(format, walk);
+    va_end(walk);
+    for (int pass = 0; pass < 2; ++pass) {
+        if (room > CWideString::kMaxLength) return false;
+        if (room > 0) {
+            wchar_t* buffer = out.Prepare(2 * static_cast<int>(room));
+            va_list use;
+            va_copy(use, args);
+            // Bounded: at most `room` characters, and the block holds room + 1.
+            const int written = _vsnwprintf(buffer, static_cast<size_t>(room), format, use);
+            va_end(use);
+            if (written >= 0 && written <= room) {
+                if (written == 0) return false;
+                buffer[written] = 0;
+                out.SetByteLength(2 * written);
+                return true;
+            }
+        }
+        // The estimate was too low for this format, 0 included: measure exactly.
+        va_list use;
+        va_copy(use, args);
+        room = _vscwprintf(format, use);
+        va_end(use);
+        if (room <= 0) return false;
+    }
+    return false;
 }
 
 }  // namespace
 
 bool FormatWritesThroughArgument(const wchar_t* format) {
-    for (const wchar_t* p = format; *p;) {
+    const wchar_t* p = format;
+    while (*p) {
         if (*p++ != L'%') continue;
         if (*p == L'%') {
             ++p;
             continue;
         }
-        const ConversionScan scan = ScanConversion(p);
-        if (!scan.next) return false;
-        if (scan.conversion == L'n') return true;
-        p = scan.next;
+        const Conversion c = ReadConversion(p);
+        // Any run of prefix letters and digits before an "n" counts, also one
+        // that this runtime reads otherwise: the write must never happen.
+        const wchar_t* q = c.prefixes;
+        while (*q && std::wcschr(L"hlLwIFNztj0123456789", *q)) ++q;
+        if (*q == L'n') return true;
+        if (!*c.at) return false;
+        p = After(c);
     }
     return false;
 }
 
-int EstimateFormatLength(const wchar_t* format, va_list args) {
-    int estimate = 0;
+long long EstimateFormatLength(const wchar_t* format, va_list args) {
+    long long estimate = 0;
     const wchar_t* p = format;
-    while (*p) {
+    while (*p && estimate < kBeyondAnyString) {
         if (*p != L'%') {
             ++estimate;
             ++p;
@@ -65,54 +197,36 @@ int EstimateFormatLength(const wchar_t* format, va_list args) {
             ++p;
             continue;
         }
-        int width = 0;
-        for (;; ++p) {
-            if (*p == L'#') estimate += 2;
-            else if (*p == L'*') width = va_arg(args, int);
-            else if (*p != L'-' && *p != L'+' && *p != L'0' && *p != L' ') break;
-        }
-        if (width == 0) {
-            width = _wtoi(p);
-            while (std::iswdigit(*p)) ++p;
-        }
-        int precision = 0;
-        if (*p == L'.') {
-            ++p;
-            if (*p == L'*') {
-                precision = va_arg(args, int);
-                ++p;
-            } else {
-                precision = _wtoi(p);
-                while (std::iswdigit(*p)) ++p;
-            }
-        }
-        if (p[0] == L'I' && p[1] == L'6' && p[2] == L'4') p += 3;
-        else if (*p == L'F' || *p == L'L' || *p == L'N' || *p == L'h' || *p == L'l') ++p;
-        if (!*p) break;
+        const Conversion c = ReadConversion(p);
+        long long width = c.widthFromArgument ? va_arg(args, int) : 0;
+        if (width == 0) width = c.writtenWidth;
+        long long precision = 0;
+        if (c.hasPrecision) precision = c.precisionFromArgument ? va_arg(args, int) : c.writtenPrecision;
+        if (!*c.at) break;
 
-        int item = 0;
+        long long item = 0;
         bool textRule = false;
-        switch (*p) {
+        switch (*c.at) {
         case L'c':
         case L'C':
             (void)va_arg(args, int);
             item = 2;
             textRule = true;
             break;
-        case L's': {
-            const wchar_t* text = va_arg(args, const wchar_t*);
-            item = text ? Larger(static_cast<int>(wcslen(text)), 1) : 6;
-            textRule = true;
-            break;
-        }
+        case L's':
         case L'S': {
-            const char* text = va_arg(args, const char*);
-            item = text ? Larger(lstrlenA(text), 1) : 6;
+            const void* text = va_arg(args, const void*);
+            item = text ? Larger(TextLength(c, text, precision), 1) : 6;
             textRule = true;
             break;
         }
-        case L'd': case L'i': case L'o': case L'u': case L'x': case L'X': case L'p':
-            (void)va_arg(args, int);
+        case L'd': case L'i': case L'o': case L'u': case L'x': case L'X':
+            if (c.longInteger) (void)va_arg(args, long long);
+            else (void)va_arg(args, int);
+            item = Larger(32, width + precision);
+            break;
+        case L'p':
+            (void)va_arg(args, void*);
             item = Larger(32, width + precision);
             break;
         case L'e': case L'g': case L'G':
@@ -123,8 +237,12 @@ int EstimateFormatLength(const wchar_t* format, va_list args) {
             (void)va_arg(args, double);
             item = Larger(128, precision + 312);
             break;
+        case L'E': case L'a': case L'A':
+            // Not estimated; Format measures the text instead.
+            (void)va_arg(args, double);
+            break;
         case L'n':
-            (void)va_arg(args, int*);
+            (void)va_arg(args, void*);
             break;
         default:
             break;
@@ -133,10 +251,10 @@ int EstimateFormatLength(const wchar_t* format, va_list args) {
             if (precision != 0 && item >= precision) item = precision;
             item = Larger(item, width);
         }
-        estimate += item;
-        ++p;
+        estimate += 2 * c.alternates + item;
+        p = After(c);
     }
-    return estimate;
+    return estimate < kBeyondAnyString ? estimate : kBeyondAnyString;
 }
 
 template <>
@@ -146,36 +264,20 @@ void CSharedString<wchar_t>::Format(const wchar_t* format, ...) {
         MakeEmpty();
         return;
     }
+    // The text goes into a block of its own and replaces this string's only
+    // once it is complete: an argument may be this string's own text, which
+    // writing into its block would free or wipe before it is read.
+    CWideString result;
     va_list args;
     va_start(args, format);
-    va_list walk;
-    va_copy(walk, args);
-    int room = EstimateFormatLength(format, walk);
-    va_end(walk);
-
-    for (int pass = 0; pass < 2; ++pass) {
-        if (room <= 0) break;
-        wchar_t* buffer = Prepare(2 * room);
-        va_list use;
-        va_copy(use, args);
-        // Bounded: at most `room` characters, the block holds room + 1.
-        const int written = _vsnwprintf(buffer, static_cast<size_t>(room), format, use);
-        va_end(use);
-        if (written >= 0 && written <= room) {
-            va_end(args);
-            if (written == 0) {
-                MakeEmpty();
-            } else {
-                buffer[written] = 0;
-                SetByteLength(2 * written);
-            }
-            return;
-        }
-        // The estimate was too low for this format: measure exactly, once.
-        va_copy(use, args);
-        room = _vscwprintf(format, use);
-        va_end(use);
+    bool formatted = false;
+    try {
+        formatted = FormatInto(result, format, args);
+    } catch (...) {
+        va_end(args);
+        throw;
     }
     va_end(args);
-    MakeEmpty();
+    if (formatted) *this = static_cast<CWideString&&>(result);
+    else MakeEmpty();
 }

@@ -16,9 +16,11 @@ constexpr int kMaxLanguageNameChars = 128;
 
 // A configured DLL counts as present only when it is a file inside the
 // Language folder. An empty name would otherwise name the folder itself, a
-// folder called "x.dll" would pass for a file, and "..\x.dll" would reach
-// outside: in each case no texts could be loaded, and the user would get
-// questions with empty captions and texts instead of the fallback language.
+// folder called "x.dll" would pass for a file, "..\x.dll" would reach
+// outside, and "NUL.dll" or "COM1.dll" would open a device (a serial port can
+// block start-up): in each case no texts could be loaded, and the user would
+// get questions with empty captions and texts instead of the fallback
+// language.
 bool IsPresentLanguageFile(const CWideString& folder, const CWideString& fileName) {
     const CWideString path = LanguageFilePath(folder, fileName);
     if (path.IsEmpty()) return false;

@@ -2,12 +2,17 @@
 
 #include <cwchar>
 
+#include "base/program_directory.h"
+
 namespace {
 
 const wchar_t kSection[] = L"App";
 constexpr DWORD kTextChars = 2080;
 
+// Without a path nothing is read: the profile functions would take a bare
+// name for a file in the Windows folder.
 int ReadInt(const wchar_t* path, const wchar_t* key, int fallback) {
+    if (!*path) return fallback;
     return static_cast<int>(GetPrivateProfileIntW(kSection, key, fallback, path));
 }
 
@@ -16,6 +21,7 @@ bool ReadBool(const wchar_t* path, const wchar_t* key, bool fallback) {
 }
 
 CWideString ReadText(const wchar_t* path, const wchar_t* key, const wchar_t* fallback) {
+    if (!*path) return CWideString(fallback);
     wchar_t buffer[kTextChars] = {};
     GetPrivateProfileStringW(kSection, key, fallback, buffer, kTextChars, path);
     return CWideString(buffer);
@@ -37,22 +43,7 @@ void WriteNumber(const wchar_t* path, const wchar_t* key, const wchar_t* format,
 
 }  // namespace
 
-CWideString GetConfigFilePath(HMODULE module) {
-    wchar_t modulePath[kTextChars] = {};
-    GetModuleFileNameW(module, modulePath, kTextChars);
-    wchar_t fullPath[kTextChars] = {};
-    wchar_t* namePart = nullptr;
-    const DWORD length = GetFullPathNameW(modulePath, kTextChars, fullPath, &namePart);
-    if (length == 0 || length >= kTextChars) return CWideString(L"Config.ini");
-    const wchar_t name[] = L"Config.ini";
-    if (!namePart) namePart = fullPath + length;
-    // The name replaces the file-name part; the buffer always has room for it
-    // unless the folder alone fills it, and then no valid path exists anyway.
-    const size_t room = kTextChars - static_cast<size_t>(namePart - fullPath);
-    if (room <= wcslen(name)) return CWideString();
-    wcscpy(namePart, name);
-    return CWideString(fullPath);
-}
+CWideString GetConfigFilePath(HMODULE module) { return PathInFolder(GetModuleDirectory(module), L"Config.ini"); }
 
 void CSettings::Load(HMODULE module) {
     const CWideString file = GetConfigFilePath(module);

@@ -9,7 +9,9 @@
 
 #include "base/shared_string.h"
 
-// Full path of the module with its file name replaced by "Config.ini".
+// "Config.ini" in the folder of `module` (GetModuleDirectory). Empty when
+// that folder cannot be read; the settings then load their defaults and
+// save nothing.
 CWideString GetConfigFilePath(HMODULE module);
 
 class CSettings {

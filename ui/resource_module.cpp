@@ -1,14 +1,12 @@
 #include "ui/resource_module.h"
 
-#include <cwchar>
-
-#include "base/handle.h"
+#include "base/bare_file_name.h"
+#include "base/program_directory.h"
 
 namespace {
 
 CResourceModule* g_instance = nullptr;
 
-constexpr int kPathChars = MAX_PATH;
 // LoadStringW copies at most this many characters; one more unit holds the
 // terminator.
 constexpr int kMaxStringChars = 512;
@@ -57,22 +55,14 @@ CResourceModule* CResourceModule::Instance(const wchar_t* fileName) {
 
 void CResourceModule::Release() {
     if (!g_instance) return;
-    g_instance->UnloadModule();
     delete g_instance;
     g_instance = nullptr;
-}
-
-CResourceModule::~CResourceModule() { UnloadModule(); }
-
-void CResourceModule::UnloadModule() {
-    if (m_module) FreeLibrary(m_module);
-    m_module = nullptr;
 }
 
 void CResourceModule::Load(const wchar_t* fileName) {
     // A failed load must never leave the previous DLL in use: callers learn
     // the outcome from the handle alone.
-    UnloadModule();
+    m_module.reset();
     if (!fileName) return;
     const CWideString path = LanguageFilePath(GetLanguageFolder(), fileName);
     if (path.IsEmpty()) return;
@@ -82,42 +72,25 @@ void CResourceModule::Load(const wchar_t* fileName) {
 CWideString CResourceModule::LoadString(UINT id) const {
     if (!m_module) return CWideString();
     wchar_t buffer[kMaxStringChars + 1] = {};
-    ::LoadStringW(m_module, id, buffer, kMaxStringChars + 1);
+    ::LoadStringW(m_module.get(), id, buffer, kMaxStringChars + 1);
     return CWideString(buffer);
 }
 
-CWideString LanguageFolderOf(const wchar_t* modulePath) {
-    const wchar_t* separator = std::wcsrchr(modulePath, L'\\');
-    if (!separator) return CWideString();
-    // The folder keeps its backslash, so a drive root gives "D:\Language"
-    // and not "D:Language", which would mean the current folder of drive D.
-    return CWideString(modulePath).Mid(0, static_cast<int>(separator - modulePath) + 1) + L"Language";
-}
-
-CWideString GetLanguageFolder() {
-    wchar_t path[kPathChars] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, path, kPathChars);
-    // A path cut off at the buffer's end names another folder.
-    if (length == 0 || length >= static_cast<DWORD>(kPathChars)) return CWideString();
-    return LanguageFolderOf(path);
-}
-
-bool IsBareFileName(const wchar_t* name) {
-    return name && *name && !std::wcschr(name, L'\\') && !std::wcschr(name, L'/');
-}
+CWideString GetLanguageFolder() { return PathInFolder(GetProgramDirectory(), L"Language"); }
 
 CWideString LanguageFilePath(const CWideString& folder, const wchar_t* fileName) {
-    if (folder.IsEmpty() || !IsBareFileName(fileName)) return CWideString();
-    CWideString path = folder + L"\\" + fileName;
-    if (path.GetLength() >= kPathChars) return CWideString();
+    if (!IsBareFileName(fileName)) return CWideString();
+    CWideString path = PathInFolder(folder, fileName);
+    if (path.GetLength() >= MAX_PATH) return CWideString();
     return path;
 }
 
-HMODULE LoadResourceDataFile(const wchar_t* path) {
-    {
-        CFileHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file || !HoldsAllSections(file.get())) return nullptr;
-    }
-    return LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+CLibraryHandle LoadResourceDataFile(const wchar_t* path) {
+    // The checked handle stays open, sharing reads only, until the loader has
+    // mapped the file: nobody can write, replace or delete it in between, so
+    // the loader maps the very bytes that were checked.
+    CFileHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                 nullptr));
+    if (!file || !HoldsAllSections(file.get())) return CLibraryHandle();
+    return CLibraryHandle(LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE));
 }

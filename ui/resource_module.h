@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "base/handle.h"
 #include "base/shared_string.h"
 
 class CResourceModule {
@@ -21,40 +22,30 @@ public:
     void Load(const wchar_t* fileName);
     // String table entry `id`, at most 512 characters; empty when missing.
     CWideString LoadString(UINT id) const;
-    HINSTANCE GetHandle() const { return m_module; }
+    HINSTANCE GetHandle() const { return m_module.get(); }
 
     CResourceModule(const CResourceModule&) = delete;
     CResourceModule& operator=(const CResourceModule&) = delete;
 
 private:
     CResourceModule() = default;
-    ~CResourceModule();
-    void UnloadModule();
+    ~CResourceModule() = default;
 
-    HMODULE m_module = nullptr;
+    CLibraryHandle m_module;
 };
 
-// The Language folder beside the executable at `modulePath`: its folder,
-// which keeps its backslash, followed by "Language". "C:\Tools\RUZoridi.exe"
-// gives "C:\Tools\Language", "D:\RUZoridi.exe" gives "D:\Language". Empty
-// when the path holds no backslash.
-CWideString LanguageFolderOf(const wchar_t* modulePath);
-
-// The Language folder of the running executable; empty when its path does
-// not fit MAX_PATH.
+// The Language folder beside the running executable; empty when the
+// program's folder cannot be read.
 CWideString GetLanguageFolder();
 
-// True for a name that stays inside the folder it is appended to: not empty
-// and free of "\" and "/".
-bool IsBareFileName(const wchar_t* name);
-
 // `folder` + "\" + `fileName`, or empty when no file may be loaded from
-// there: an empty folder, a name that is not bare, or a path that would not
-// fit MAX_PATH with its terminator.
+// there: an empty folder, a name that is not a bare file name
+// (IsBareFileName), or a path that would not fit MAX_PATH with its
+// terminator, the limit of LoadLibraryExW.
 CWideString LanguageFilePath(const CWideString& folder, const wchar_t* fileName);
 
-// Loads the file at `path` as a data file, or returns null. The file must
-// hold every section that its headers announce: Windows maps a data file as
-// it lies on disk, so a cut-off copy would send resource lookups past the
-// end of the mapping.
-HMODULE LoadResourceDataFile(const wchar_t* path);
+// Loads the file at `path` as a data file, or returns no module. The file
+// must hold every section that its headers announce: Windows maps a data file
+// as it lies on disk, so a cut-off copy would send resource lookups past the
+// end of the mapping. The file that is checked is the one that is loaded.
+CLibraryHandle LoadResourceDataFile(const wchar_t* path);

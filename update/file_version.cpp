@@ -4,10 +4,13 @@
 
 #include <vector>
 
+#include "base/program_directory.h"
+
 bool GetFileVersion(const wchar_t* path, FileVersion& version) {
-    wchar_t ownPath[520] = {};
+    CWideString ownPath;
     if (!path) {
-        GetModuleFileNameW(nullptr, ownPath, 520);
+        ownPath = GetModulePath(nullptr);
+        if (ownPath.IsEmpty()) return false;
         path = ownPath;
     }
     DWORD ignored = 0;

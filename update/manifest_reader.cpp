@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "update/manifest_nesting.h"
+
 namespace {
 
 // Sets the version from "major.minor.build". Pieces after the third are
@@ -19,28 +21,23 @@ void ReadVersion(const char* text, UpdateInfo& info) {
     for (int i = 0; i < 3; ++i) *fields[i] = i < count ? pieces[static_cast<size_t>(i)].ToInt() : 0;
 }
 
-// TinyXML parses nested elements recursively and frees them the same way, at
-// about 140 bytes of stack a level in this build, and the main thread has
-// 2 MB: 15000 nested elements, 45 KB of "<a>", overflow it. Every level
-// begins with a '<' that opens an element, so a document with few of them
-// cannot nest deep. A real manifest has about ten.
-constexpr int kMaxElementTags = 1024;
+// A real manifest nests four elements deep.
+constexpr int kMaxNesting = 1024;
 
-bool HasFewElementTags(const char* text) {
-    int tags = 0;
-    for (const char* p = text; *p; ++p) {
-        if (*p != '<' || p[1] == '/' || p[1] == '!' || p[1] == '?') continue;
-        if (++tags > kMaxElementTags) return false;
-    }
-    return true;
-}
-
-bool ReadDocument(const char* text, UpdateInfo& info) {
-    if (!HasFewElementTags(text)) return false;
+bool ReadDocument(const char* manifest, UpdateInfo& info) {
+    // In UTF-8 TinyXML steps over a lead byte and the bytes it announces
+    // without looking at them, so a text that ends in a lead byte sends it up
+    // to three bytes past the terminator. The copy it reads ends in four
+    // zero bytes (the text's own terminator among them).
+    const size_t length = std::strlen(manifest);
+    std::vector<char> padded(length + 4, '\0');
+    std::memcpy(padded.data(), manifest, length);
+    const char* text = padded.data();
 
     // The address in <file> is taken as it stands, so condensing must be off
     // before the parse: it would fold line breaks inside the value.
     TiXmlBase::SetCondenseWhiteSpace(false);
+    if (!NestsNoDeeperThan(text, kMaxNesting)) return false;
     TiXmlDocument document;
     // The parser's error state is not consulted: a broken tail after the
     // part we read does not spoil the manifest.

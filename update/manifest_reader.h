@@ -22,6 +22,6 @@ struct UpdateInfo {
 // Reads the zero-terminated manifest `text` into `info`, which holds its
 // defaults. Returns true when the document had the required shape; on false
 // `info` may be partly filled and is to be discarded. Never throws. A
-// document with more than 1024 element tags is refused unparsed: nested that
-// deep it would overflow the stack.
+// document that would have more than 1024 elements open at once is refused
+// unparsed: nested that deep it would overflow the stack.
 bool ReadUpdateManifest(const char* text, UpdateInfo& info);

@@ -9,8 +9,7 @@
 #include "update/update_question.h"
 
 void OfferUpdate(const UpdateInfo& info) {
-    CWideString installedPath;
-    installedPath.Format(L"%s/Quorvel.exe", GetProgramDirectory().c_str());
+    const CWideString installedPath = PathInFolder(GetProgramDirectory(), L"Quorvel.exe");
     FileVersion installed;
     if (!GetFileVersion(installedPath, installed)) return;
 

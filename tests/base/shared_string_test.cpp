@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <process.h>
 
+#include <functional>
+#include <new>
+#include <string>
+#include <vector>
+
 #include "base/shared_string.h"
+#include "tests/base/heap_exhaustion.h"
 
 namespace {
 
@@ -88,16 +95,19 @@ TEST(SharedString, AppendAndConcatenate) {
     EXPECT_EQ(a.GetLength(), 4);
 }
 
-TEST(BlockPool, RequestsTakeTheSmallestClassStrictlyLarger) {
+TEST(BlockPool, RequestsTakeTheSmallestClassStrictlyLargerThatHoldsTheHeader) {
     struct Case {
         int request;
         int blockSize;
     };
-    const Case cases[] = {{1, 8}, {7, 8}, {8, 16}, {15, 16}, {16, 32}, {31, 32}, {63, 64},
+    // The 8-byte class cannot hold the 12-byte header, so small requests
+    // take the 16-byte class.
+    const Case cases[] = {{1, 16}, {7, 16}, {8, 16}, {15, 16}, {16, 32}, {31, 32}, {63, 64},
                           {64, 128}, {255, 256}, {256, 512}, {511, 512}, {512, 512}, {600, 600}};
     for (const Case& c : cases) {
         StringBlock* block = PoolAllocate(c.request);
         EXPECT_EQ(block->blockSize, c.blockSize) << c.request;
+        EXPECT_GE(block->blockSize, kBlockHeaderSize) << c.request;
         PoolRelease(block);
     }
 }
@@ -107,18 +117,34 @@ TEST(BlockPool, OneCharacterStringsLiveIn32ByteBlocks) {
     EXPECT_EQ(CNarrowString("a").Block()->blockSize, 16) << "1 + 14 = 15 bytes";
 }
 
-TEST(BlockPool, HeapBlocksGoBackUnlessTheyFitAClassList) {
-    const int kept512 = GetPoolStats().kept[6];
-    StringBlock* exact600 = PoolAllocate(600);
-    PoolRelease(exact600);
-    EXPECT_EQ(GetPoolStats().kept[6], kept512) << "a 600-byte block is freed, not kept";
+// True while the runtime's heap counts `block` as handed out.
+bool IsInUseOnTheHeap(const void* block) {
+    _HEAPINFO entry{};
+    while (_heapwalk(&entry) == _HEAPOK)
+        if (entry._pentry == block) return entry._useflag == _USEDENTRY;
+    return false;
+}
 
-    if (kept512 < PoolClassLimit(6)) {
-        StringBlock* exact512 = PoolAllocate(512);
-        EXPECT_EQ(exact512->blockSize, 512);
-        PoolRelease(exact512);
-        EXPECT_EQ(GetPoolStats().kept[6], kept512 + 1) << "a 512-byte heap block joins the 512 list";
-    }
+TEST(BlockPool, HeapBlocksGoBackUnlessTheyFitAClassList) {
+    StringBlock* exact600 = PoolAllocate(600);
+    ASSERT_TRUE(IsInUseOnTheHeap(exact600));
+    const PoolStats before = GetPoolStats();
+    PoolRelease(exact600);
+    EXPECT_FALSE(IsInUseOnTheHeap(exact600)) << "a 600-byte block goes back to the heap";
+    for (int i = 0; i < kPoolClassCount; ++i) EXPECT_EQ(GetPoolStats().kept[i], before.kept[i]) << "class " << i;
+
+    // Empty the 512 list, so that a released 512-byte block has room there.
+    std::vector<StringBlock*> taken;
+    while (GetPoolStats().kept[6] > 0) taken.push_back(PoolAllocate(300));
+    StringBlock* exact512 = PoolAllocate(512);
+    EXPECT_EQ(exact512->blockSize, 512);
+    PoolRelease(exact512);
+    EXPECT_EQ(GetPoolStats().kept[6], 1) << "a 512-byte heap block joins the 512 list";
+    EXPECT_TRUE(IsInUseOnTheHeap(exact512));
+    StringBlock* next = PoolAllocate(300);
+    EXPECT_EQ(next, exact512) << "and serves the next request of that class";
+    PoolRelease(next);
+    for (StringBlock* b : taken) PoolRelease(b);
 }
 
 TEST(BlockPool, FullListsHandBlocksBackToTheHeap) {
@@ -132,6 +158,66 @@ TEST(BlockPool, FullListsHandBlocksBackToTheHeap) {
     EXPECT_EQ(GetPoolStats().kept[1], 0);
     for (auto& b : extra) PoolRelease(b);
     EXPECT_EQ(GetPoolStats().kept[1], 20) << "the 21st block went to the heap";
+}
+
+TEST(BlockPool, RunningOutOfMemoryThrowsInsteadOfWritingThroughNull) {
+    // Requests of 64 KiB and more find no room; the small ones that throwing
+    // needs still do.
+    constexpr size_t kLargest = 64 * 1024;
+    const std::wstring longText(40000, L'x');
+    const CWideString shortString(L"x");
+    const CWideString longString(longText.c_str());
+    const CWideString spaced((L" " + longText).c_str());
+    // Strings that hold blocks when the allocation for their new text fails:
+    // they must keep the text and the block they had.
+    CWideString assigned(L"an earlier text");
+    const StringBlock* assignedBlock = assigned.Block();
+    CWideString trimmed(spaced);
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        std::function<bool()> keptItsState;
+    };
+    const auto nothingToKeep = [] { return true; };
+    const Case cases[] = {
+        {"a heap block", [] { PoolRelease(PoolAllocate(100000)); }, nothingToKeep},
+        {"a string", [&] { CWideString s(longText.c_str()); }, nothingToKeep},
+        {"an append", [&] {
+             CWideString s(shortString);
+             s += longString;
+         },
+         nothingToKeep},
+        {"a Format", [&] {
+             CWideString s;
+             s.Format(L"%s", longText.c_str());
+         },
+         nothingToKeep},
+        {"an assignment over an unshared block", [&] { assigned = longText.c_str(); },
+         [&] { return assigned.Block() == assignedBlock && assigned.Block()->refs == 1 && assigned == L"an earlier text"; }},
+        {"a trim of a shared block", [&] { trimmed.TrimLeft(); },
+         [&] { return trimmed.c_str() == spaced.c_str() && spaced.Block()->refs == 2; }},
+    };
+    constexpr size_t kCases = sizeof(cases) / sizeof(cases[0]);
+    bool threw[kCases] = {};
+    const PoolStats before = GetPoolStats();
+    {
+        HeapExhaustion exhausted(kLargest);
+        for (size_t i = 0; i < kCases; ++i) {
+            try {
+                cases[i].run();
+            } catch (const std::bad_alloc&) {
+                threw[i] = true;
+            }
+        }
+    }
+    const PoolStats after = GetPoolStats();
+    for (size_t i = 0; i < kCases; ++i) {
+        EXPECT_TRUE(threw[i]) << cases[i].what;
+        EXPECT_TRUE(cases[i].keptItsState()) << cases[i].what;
+    }
+    EXPECT_EQ(after.handedOut - after.takenBack, before.handedOut - before.takenBack)
+        << "a failed allocation hands nothing out";
+    EXPECT_EQ(CWideString(longText.c_str()).GetLength(), 40000) << "the pool serves again once memory is back";
 }
 
 struct HammerShared {

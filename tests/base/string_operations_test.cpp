@@ -1,5 +1,8 @@
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -33,10 +36,6 @@ TEST(Format, ProducesTheTextsThisProgramFormats) {
 }
 
 TEST(Format, EstimateIsNeverBelowTheResultForOwnConversions) {
-    struct Case {
-        const wchar_t* format;
-        int expectedEstimate;
-    };
     // "%d" counts 32, "%s" its length (at least 1), "%c" 2, "%%" 1.
     EXPECT_EQ(Estimate(L"%d%%", 50), 33);
     EXPECT_EQ(Estimate(L"%s\\%s", L"ab", L"cde"), 6);
@@ -51,33 +50,157 @@ TEST(Format, EstimateIsNeverBelowTheResultForOwnConversions) {
     EXPECT_EQ(Estimate(L"abc%"), 3) << "a format cut short adds nothing";
 }
 
-TEST(Format, NeverWritesPastItsRoomWhateverTheFormat) {
-    // Conversions the estimate undercounts or does not know still come out
-    // whole and within the block.
-    CWideString s;
-    s.Format(L"%I64d", 1234567890123456789LL);
-    EXPECT_STREQ(s, L"1234567890123456789");
-    EXPECT_LE(s.GetLength(), s.Capacity());
-    s.Format(L"%.100d", 7);
-    EXPECT_EQ(s.GetLength(), 100);
-    EXPECT_LE(s.GetLength(), s.Capacity());
-    s.Format(L"%-300s|", L"x");
-    EXPECT_EQ(s.GetLength(), 301);
+// What the runtime's own formatter writes for the same format and arguments.
+std::wstring RuntimeText(const wchar_t* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list measure;
+    va_copy(measure, args);
+    const int length = _vscwprintf(format, measure);
+    va_end(measure);
+    std::wstring text(length > 0 ? static_cast<size_t>(length) : 0, L'\0');
+    if (length > 0) _vsnwprintf(&text[0], text.size(), format, args);
+    va_end(args);
+    return text;
+}
+
+std::wstring Text(const CWideString& s) { return std::wstring(s.c_str(), static_cast<size_t>(s.GetLength())); }
+
+// Formats into a string that already holds a text, as the runtime would,
+// and within the block.
+template <typename... Args>
+void ExpectRuntimeText(const wchar_t* format, Args... args) {
+    CWideString s(L"an earlier text");
+    s.Format(format, args...);
+    EXPECT_EQ(Text(s), RuntimeText(format, args...)) << static_cast<const void*>(format);
     EXPECT_LE(s.GetLength(), s.Capacity());
 }
 
-TEST(Format, RefusesWritesThroughArgumentsAndEmptyResults) {
+// A wide text whose terminator is the last character before a page that
+// cannot be read: any read past the terminator faults.
+class TextBeforeAGuardPage {
+public:
+    explicit TextBeforeAGuardPage(const wchar_t* text) {
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        m_pages = static_cast<char*>(VirtualAlloc(nullptr, 2 * info.dwPageSize, MEM_COMMIT, PAGE_READWRITE));
+        DWORD old = 0;
+        VirtualProtect(m_pages + info.dwPageSize, info.dwPageSize, PAGE_NOACCESS, &old);
+        const size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
+        m_text = reinterpret_cast<wchar_t*>(m_pages + info.dwPageSize - bytes);
+        std::memcpy(m_text, text, bytes);
+    }
+    ~TextBeforeAGuardPage() { VirtualFree(m_pages, 0, MEM_RELEASE); }
+    TextBeforeAGuardPage(const TextBeforeAGuardPage&) = delete;
+    TextBeforeAGuardPage& operator=(const TextBeforeAGuardPage&) = delete;
+    const wchar_t* get() const { return m_text; }
+
+private:
+    char* m_pages = nullptr;
+    wchar_t* m_text = nullptr;
+};
+
+TEST(Format, NeverWritesPastItsRoomWhateverTheFormat) {
+    // Rows whose estimate is below the result: the text is measured again.
+    ExpectRuntimeText(L"%*s|", -300, L"x");  // a negative width counts as below the text's length
+    ExpectRuntimeText(L"%E", 1.0);           // no estimate at all for %E
+    ExpectRuntimeText(L"x%E", 1.0);
+    ExpectRuntimeText(L"%*5d", 3, 7);        // the digits after "*" continue the width
+    // Rows the estimate covers.
+    ExpectRuntimeText(L"%I64d", 1234567890123456789LL);
+    // (A precision above about 20 on an integer makes Wine's wide formatter
+    // write past a heap block of its own, so the row stays below that.)
+    ExpectRuntimeText(L"%.20d", 7);
+    ExpectRuntimeText(L"%-300s|", L"x");
+}
+
+TEST(Format, StepsOverEachArgumentAsTheRuntimeReadsIt) {
+    // A 64-bit or floating-point argument is two slots wide, and a "%" that
+    // ends a conversion the runtime does not know begins the next one: the
+    // estimate must take the same arguments as the runtime, or a later "%s"
+    // reads part of a number as a text address.
+    ExpectRuntimeText(L"%I64d %s", 1LL << 40, L"x");
+    ExpectRuntimeText(L"%lld %s", -(1LL << 40), L"x");
+    ExpectRuntimeText(L"%jd %s", 1LL << 40, L"x");
+    ExpectRuntimeText(L"%I32d %s", 5, L"x");
+    ExpectRuntimeText(L"%E %s", 0.1, L"x");
+    ExpectRuntimeText(L"%a %s", 0.1, L"x");
+    ExpectRuntimeText(L"%-%d%s", 7, L"x");
+    ExpectRuntimeText(L"%hs|%s", "narrow", L"wide");
+    ExpectRuntimeText(L"%S|%ws|%ls", "narrow", L"wide", L"long");
+    // With a precision the runtime reads no further than that many characters.
+    TextBeforeAGuardPage unterminated(L"abc");
+    ExpectRuntimeText(L"%.2s|", unterminated.get());
+}
+
+TEST(Format, WritingAStringsOwnTextIntoItKeepsThatText) {
+    CWideString s(L"abc");
+    s.Format(L"%s!", s.c_str());
+    EXPECT_EQ(Text(s), L"abc!");
+
+    const std::wstring long300(300, L'q');
+    s = long300.c_str();
+    s.Format(L"%s%s", s.c_str(), s.c_str());
+    EXPECT_EQ(Text(s), long300 + long300) << "a heap block";
+
+    // A short text in a roomy block of its own, which a write could reuse.
+    s.Format(L"%-100s", L"");
+    s.Format(L"%s", L"abc");
+    s.Format(L"%s-%s", s.c_str(), s.c_str() + 1);
+    EXPECT_EQ(Text(s), L"abc-bc") << "a reused block";
+}
+
+TEST(Format, LengthsNoBlockCanHoldGiveTheEmptyString) {
+    struct Case {
+        const char* what;
+        const wchar_t* before;
+        void (*format)(CWideString&);
+    };
+    const Case cases[] = {
+        {"a width of 2^30, into the empty string", L"", [](CWideString& s) { s.Format(L"%*d", 0x40000000, 1); }},
+        {"a width of 2^30", L"some text", [](CWideString& s) { s.Format(L"%*d", 0x40000000, 1); }},
+        {"widths whose sum passes 2^32", L"some text",
+         [](CWideString& s) { s.Format(L"%*d%*d%*d", 0x7fffffff, 1, 0x7fffffff, 1, 5, 1); }},
+        {"written widths whose sum passes 2^32", L"",
+         [](CWideString& s) { s.Format(L"%2147483647d%2147483647d%d", 1, 2, 3); }},
+        {"a written width beyond 32 bits", L"some text", [](CWideString& s) { s.Format(L"%99999999999d", 1); }},
+        {"a precision of 2^30", L"", [](CWideString& s) { s.Format(L"%.*f", 0x40000000, 1.0); }},
+        // Measuring this text takes the runtime a few seconds.
+        {"an estimate of 1 for a text of 2^30", L"some text",
+         [](CWideString& s) { s.Format(L"%*s", -0x40000000, L"x"); }},
+    };
+    for (const Case& c : cases) {
+        CWideString s(c.before);
+        c.format(s);
+        EXPECT_EQ(s.GetLength(), 0) << c.what;
+        EXPECT_EQ(s.Block(), &GetEmptyRepresentation()->header) << c.what;
+    }
+    const EmptyRepresentation* empty = GetEmptyRepresentation();
+    EXPECT_EQ(empty->header.refs, 1);
+    EXPECT_EQ(empty->header.length, 0);
+    EXPECT_EQ(empty->header.blockSize, 1);
+    EXPECT_EQ(empty->emptyText, L'\0');
+    EXPECT_STREQ(CWideString(L"the pool still serves"), L"the pool still serves");
+}
+
+TEST(Format, RefusesWritesThroughArgumentsWhateverThePrefixes) {
+    const wchar_t* const formats[] = {
+        L"abc%n", L"%hn%s", L"%ln", L"%wn", L"%lln", L"%hhn", L"%I32n", L"%I64n", L"%In", L"%Fhn", L"%Nn",
+        L"%Ln", L"%jn", L"%zn", L"%tn", L"%-5n", L"%05.2hn", L"%lwn",
+    };
+    for (const wchar_t* format : formats) {
+        CWideString s(L"before");
+        int written = 12345;
+        s.Format(format, &written, L"x");
+        EXPECT_EQ(s.GetLength(), 0) << static_cast<const void*>(format);
+        EXPECT_EQ(written, 12345) << static_cast<const void*>(format);
+    }
+}
+
+TEST(Format, EmptyResultsAndANullFormat) {
     CWideString s(L"before");
-    int written = 12345;
-    s.Format(L"abc%n", &written);
-    EXPECT_EQ(s.GetLength(), 0);
-    EXPECT_EQ(written, 12345);
-    s = L"before";
-    s.Format(L"%hn%s", &written, L"x");
-    EXPECT_EQ(s.GetLength(), 0);
-    s = L"before";
     s.Format(L"%s", L"");
-    EXPECT_EQ(s.GetLength(), 0) << "no characters make the string empty";
+    EXPECT_EQ(s.Block(), &GetEmptyRepresentation()->header) << "no characters make the string empty";
     s = L"before";
     s.Format(nullptr);
     EXPECT_STREQ(s, L"before") << "a null format leaves the string alone";
@@ -93,6 +216,8 @@ TEST(Mid, CutsAndSharesByTheRules) {
         {L"abcd", 2, 100, L"cd"}, {L"abcd", 5, 1, L""},     {L"abcd", 4, 1, L""},
         {L"abcd", 1, 2, L"bc"},   {L"abcd", -3, 2, L"ab"},  {L"abcd", 1, -1, L""},
         {L"abcd", 0, 4, L"abcd"}, {L"abcd", 0, 0x7fffffff, L"abcd"},
+        // start + count passes what 32 bits hold
+        {L"abcd", 1, 0x7fffffff, L"bcd"}, {L"abcd", 3, 0x7fffffff, L"d"}, {L"abcd", 0x7fffffff, 0x7fffffff, L""},
     };
     for (const Case& c : cases) {
         CWideString s(c.text);

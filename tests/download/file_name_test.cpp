@@ -28,6 +28,7 @@ TEST(FileNameFromAddress, TakesTheLastPathPieceWithoutQueryOrFragment) {
     }
 }
 
+// Every rule of IsBareFileName applies; its table is in tests/base.
 TEST(FileNameFromAddress, RefusesPiecesThatCouldLeaveTheFolderOrAreNoPlainFile) {
     const wchar_t* const addresses[] = {
         L"",
@@ -40,57 +41,12 @@ TEST(FileNameFromAddress, RefusesPiecesThatCouldLeaveTheFolderOrAreNoPlainFile) 
         L"http://downloads.quorvel.example/files/CON",
         L"http://downloads.quorvel.example/files/nul.exe",
         L"http://downloads.quorvel.example/files/setup.exe.",
+        L"http://downloads.quorvel.example/files/QUORVE~1.EXE",
+        L"http://downloads.quorvel.example/files/QUORVE~1.EXE?mirror=2",
     };
     for (const wchar_t* address : addresses) {
         EXPECT_STREQ(FileNameFromAddress(address), L"") << address;
     }
-}
-
-TEST(IsUsableFileName, AcceptsPlainNamesOnly) {
-    struct Case {
-        const wchar_t* name;
-        bool usable;
-    };
-    const Case cases[] = {
-        {L"setup.exe", true},
-        {L"Quorvel-3.2.0 (x86).exe", true},
-        {L".hidden", true},
-        {L"...x", true},
-        {L"console.exe", true},
-        {L"COM10.txt", true},
-        {L"LPT.txt", true},
-        {L"n\u00e4me.exe", true},
-        {L"", false},
-        {L".", false},
-        {L"..", false},
-        {L"a\\b", false},
-        {L"a/b", false},
-        {L"c:x", false},
-        {L"a<b", false},
-        {L"a>b", false},
-        {L"a\"b", false},
-        {L"a|b", false},
-        {L"a?b", false},
-        {L"a*b", false},
-        {L"tab\there", false},
-        {L"line\nbreak", false},
-        {L"trailing.", false},
-        {L"trailing ", false},
-        {L"CON", false},
-        {L"con.txt", false},
-        {L"Nul", false},
-        {L"nul .txt", false},
-        {L"AUX.tar.gz", false},
-        {L"PRN", false},
-        {L"COM1", false},
-        {L"lpt9.bin", false},
-        {L"COM\u00b9", false},
-        {L"CONIN$", false},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(IsUsableFileName(c.name), c.usable) << '"' << testing::PrintToString(std::wstring(c.name)) << '"';
-    }
-    EXPECT_FALSE(IsUsableFileName(nullptr));
 }
 
 }  // namespace

@@ -92,6 +92,14 @@ TEST_F(ResourceFileChoice, UnusableSettingFallsBackToTheFirstLanguageByNameAndSa
          L"french.dll", L"Fran\u00e7ais"},
         {"name with a path inside the folder", "[App]\r\nResourceDLL=.\\english.dll\r\n", {L"french.dll", L"english.dll"},
          nullptr, L"english.dll", L"English"},
+        // Windows opens a device whatever folder and extension the name has.
+        {"the NUL device", "[App]\r\nResourceDLL=NUL.dll\r\n", {L"french.dll"}, nullptr, L"french.dll",
+         L"Fran\u00e7ais"},
+        {"the NUL device with a blank", "[App]\r\nResourceDLL=nul .dll\r\n", {L"french.dll"}, nullptr, L"french.dll",
+         L"Fran\u00e7ais"},
+        {"a serial port", "[App]\r\nResourceDLL=COM1.dll\r\n", {L"french.dll"}, nullptr, L"french.dll",
+         L"Fran\u00e7ais"},
+        {"the console", "[App]\r\nResourceDLL=CON\r\n", {L"french.dll"}, nullptr, L"french.dll", L"Fran\u00e7ais"},
     };
     // A real language DLL right outside the Language folder, under the name
     // that one case points at: it must never be loaded.

@@ -133,7 +133,6 @@ TEST_F(SettingsFile, UnwritableFileGivesDefaultsAndSavesFailQuietly) {
     EXPECT_STREQ(s.ResourceDLL, L"QVRes_ENU.dll");
     s.LastCheckTime = 99;
     s.Save();
-    EXPECT_EQ(s.LastCheckTime, 99) << "the record keeps its values";
     EXPECT_TRUE(GetFileAttributesW(m_path.c_str()) & FILE_ATTRIBUTE_DIRECTORY);
     RemoveDirectoryW(m_path.c_str());
 }

@@ -11,9 +11,11 @@ namespace {
 
 class ModalDialogStackTest : public DialogTest {};
 
-TEST_F(ModalDialogStackTest, ExistsBeforeTheFirstDialogAndIsEmpty) {
+TEST_F(ModalDialogStackTest, IsOneEmptyStackForEveryThreadWhileNoDialogRuns) {
+    ModalDialogStack* fromAnotherThread = nullptr;
+    std::thread([&] { fromAnotherThread = &ModalDialogStack::Instance(); }).join();
     ModalDialogStack& stack = ModalDialogStack::Instance();
-    EXPECT_EQ(&stack, &ModalDialogStack::Instance());
+    EXPECT_EQ(&stack, fromAnotherThread);
     EXPECT_EQ(stack.Count(), 0u);
     EXPECT_EQ(stack.TopWindow(), nullptr);
 }

@@ -456,17 +456,21 @@ TEST_F(ChbDialogOwner, FirstDialogHasNoOwnerAndNestedOneDisablesTheRunningDialog
 
 TEST_F(ChbDialogOwner, OwnerGivenBeforeTheRunIsDisabledOnlyWhenItWasEnabled) {
     enum class Kind { EnabledWindow, DisabledWindow, Desktop };
+    // The desktop is never this thread's active window: where the owner is
+    // not activated again, the check is that no window of the thread is
+    // active once the dialog is gone.
+    enum class ActiveAfter { Owner, NoWindow };
     struct Case {
         const char* name;
         Kind kind;
         bool disabledDuringRun;
         bool enabledAfter;
-        bool activeAfter;
+        ActiveAfter activeAfter;
     };
     const Case cases[] = {
-        {"enabled window", Kind::EnabledWindow, true, true, true},
-        {"window already disabled", Kind::DisabledWindow, true, false, false},
-        {"desktop window", Kind::Desktop, false, true, false},
+        {"enabled window", Kind::EnabledWindow, true, true, ActiveAfter::Owner},
+        {"window already disabled", Kind::DisabledWindow, true, false, ActiveAfter::NoWindow},
+        {"desktop window", Kind::Desktop, false, true, ActiveAfter::NoWindow},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -492,7 +496,7 @@ TEST_F(ChbDialogOwner, OwnerGivenBeforeTheRunIsDisabledOnlyWhenItWasEnabled) {
         EXPECT_EQ(dialog.DoModal(), 1);
         EXPECT_EQ(disabledDuringRun, c.disabledDuringRun);
         EXPECT_EQ(IsWindowEnabled(owner) != FALSE, c.enabledAfter);
-        EXPECT_EQ(GetActiveWindow() == owner, c.activeAfter);
+        EXPECT_EQ(GetActiveWindow(), c.activeAfter == ActiveAfter::Owner ? owner : nullptr);
         EXPECT_EQ(windowOwner, plain);
         EXPECT_EQ(dialog.GetOwner(), nullptr);
         if (plain) DestroyWindow(plain);

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 
+#include "base/handle.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/resource_module_fixture.h"
 
@@ -31,24 +34,71 @@ bool IsMapped(HMODULE module, const std::wstring& name) {
     return file.size() >= name.size() && file.compare(file.size() - name.size(), name.size(), name) == 0;
 }
 
+// Calls `before` ahead of every call that this program makes to kernel32's
+// LoadLibraryExW while the object lives, by swapping the import address the
+// calls go through. A test acts through it at the one moment that matters:
+// after a file was checked and before the loader maps it.
+class BeforeLoadLibrary {
+public:
+    explicit BeforeLoadLibrary(std::function<void(const wchar_t*)> before) : m_slot(ImportSlot("LoadLibraryExW")) {
+        if (!m_slot) return;
+        s_before = std::move(before);
+        s_original = reinterpret_cast<LoadLibraryExWFunction>(*m_slot);
+        Write(reinterpret_cast<ULONG_PTR>(&Hook));
+    }
+    ~BeforeLoadLibrary() {
+        if (!m_slot) return;
+        Write(reinterpret_cast<ULONG_PTR>(s_original));
+        s_before = nullptr;
+    }
+    BeforeLoadLibrary(const BeforeLoadLibrary&) = delete;
+    BeforeLoadLibrary& operator=(const BeforeLoadLibrary&) = delete;
+    bool active() const { return m_slot != nullptr; }
+
+private:
+    using LoadLibraryExWFunction = HMODULE(WINAPI*)(LPCWSTR, HANDLE, DWORD);
+
+    static HMODULE WINAPI Hook(LPCWSTR path, HANDLE file, DWORD flags) {
+        if (s_before) s_before(path);
+        return s_original(path, file, flags);
+    }
+
+    // The import address of kernel32's `function` in this program.
+    static ULONG_PTR* ImportSlot(const char* function) {
+        auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
+        const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+        const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+        const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+        for (auto* dll = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); dll->Name; ++dll) {
+            if (_stricmp(reinterpret_cast<const char*>(base + dll->Name), "kernel32.dll") != 0) continue;
+            auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + dll->OriginalFirstThunk);
+            auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + dll->FirstThunk);
+            for (; names->u1.AddressOfData; ++names, ++slots) {
+                if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+                const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+                if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) == 0)
+                    return reinterpret_cast<ULONG_PTR*>(&slots->u1.Function);
+            }
+        }
+        return nullptr;
+    }
+
+    void Write(ULONG_PTR value) {
+        DWORD old = 0;
+        VirtualProtect(m_slot, sizeof *m_slot, PAGE_READWRITE, &old);
+        *m_slot = value;
+        VirtualProtect(m_slot, sizeof *m_slot, old, &old);
+    }
+
+    ULONG_PTR* m_slot;
+    static inline std::function<void(const wchar_t*)> s_before;
+    static inline LoadLibraryExWFunction s_original = nullptr;
+};
+
 struct ResourceModule : ::testing::Test {
     LanguageFolder language;
     void TearDown() override { CResourceModule::Release(); }
 };
-
-TEST(ResourceModulePaths, LanguageFolderSitsBesideTheExecutableAlsoAtADriveRoot) {
-    struct Case {
-        const wchar_t* modulePath;
-        const wchar_t* folder;
-    };
-    const Case cases[] = {
-        {L"C:\\Tools\\RUZoridi.exe", L"C:\\Tools\\Language"},
-        {L"D:\\RUZoridi.exe", L"D:\\Language"},
-        {L"\\\\server\\share\\Quorvel\\RUZoridi.exe", L"\\\\server\\share\\Quorvel\\Language"},
-        {L"RUZoridi.exe", L""},
-    };
-    for (const Case& c : cases) EXPECT_EQ(Text(LanguageFolderOf(c.modulePath)), c.folder) << c.modulePath;
-}
 
 TEST(ResourceModulePaths, OnlyBareFileNamesThatFitMaxPathGiveAPath) {
     const std::wstring longFolder = L"C:\\" + std::wstring(250, L'f');  // 253 characters
@@ -58,7 +108,7 @@ TEST(ResourceModulePaths, OnlyBareFileNamesThatFitMaxPathGiveAPath) {
         std::wstring path;
     };
     const Case cases[] = {
-        {Text(LanguageFolderOf(L"D:\\RUZoridi.exe")), L"QVRes_ENU.dll", L"D:\\Language\\QVRes_ENU.dll"},
+        {L"D:\\Language", L"QVRes_ENU.dll", L"D:\\Language\\QVRes_ENU.dll"},
         {L"C:\\Tools\\Language", L"QVRes_DEU.dll", L"C:\\Tools\\Language\\QVRes_DEU.dll"},
         {L"C:\\Tools\\Language", L"..\\QVRes_ENU.dll", L""},
         {L"C:\\Tools\\Language", L"../QVRes_ENU.dll", L""},
@@ -66,6 +116,9 @@ TEST(ResourceModulePaths, OnlyBareFileNamesThatFitMaxPathGiveAPath) {
         {L"C:\\Tools\\Language", L"C:\\Other\\QVRes_ENU.dll", L""},
         {L"C:\\Tools\\Language", L"", L""},
         {L"C:\\Tools\\Language", nullptr, L""},
+        {L"C:\\Tools\\Language", L"NUL.dll", L""},
+        {L"C:\\Tools\\Language", L"COM1.dll", L""},
+        {L"C:\\Tools\\Language", L"QVRES_~1.DLL", L""},
         {L"", L"QVRes_ENU.dll", L""},
         {longFolder, L"abcde", longFolder + L"\\abcde"},  // 259 characters and the terminator fit
         {longFolder, L"abcdef", L""},                     // 260 do not
@@ -73,10 +126,6 @@ TEST(ResourceModulePaths, OnlyBareFileNamesThatFitMaxPathGiveAPath) {
     for (const Case& c : cases)
         EXPECT_EQ(Text(LanguageFilePath(CWideString(c.folder.c_str()), c.name)), c.path)
             << (c.name ? c.name : L"(null)");
-}
-
-TEST(ResourceModulePaths, RunningProgramLooksInTheLanguageFolderBesideItself) {
-    EXPECT_EQ(Text(GetLanguageFolder()), ModuleFolder() + L"\\Language");
 }
 
 TEST_F(ResourceModule, InstanceLoadsTheNamedFileFromTheLanguageFolder) {
@@ -192,6 +241,36 @@ TEST_F(ResourceModule, TheUncutCopyOfTheCutFixtureLoads) {
     // The broken files above are cut from this DLL; whole, it serves.
     ASSERT_TRUE(language.Add(L"padded.dll"));
     EXPECT_EQ(Text(CResourceModule::Instance(L"padded.dll")->LoadString(122)), L"Padded");
+}
+
+TEST_F(ResourceModule, TheFileThatIsCheckedIsTheFileThatIsLoaded) {
+    // Between the check and the load, an installer (the hook) tries to write
+    // into the file, to delete it and to put a cut-off copy in its place.
+    ASSERT_TRUE(language.Add(L"padded.dll"));
+    const std::wstring cutCopy = ModuleFolder() + L"\\cut.dll";
+    ASSERT_TRUE(WriteFileBytes(cutCopy, LanguageFixtureBytes(L"padded.dll").substr(0, 0x2000)));
+    int calls = 0;
+    bool written = false, deleted = false, replaced = false;
+    CResourceModule* module = nullptr;
+    {
+        BeforeLoadLibrary hook([&](const wchar_t* path) {
+            ++calls;
+            CFileHandle writer(CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           nullptr, OPEN_EXISTING, 0, nullptr));
+            written = writer.valid();
+            writer.reset();
+            deleted = DeleteFileW(path) != FALSE;
+            replaced = MoveFileExW(cutCopy.c_str(), path, MOVEFILE_REPLACE_EXISTING) != FALSE;
+        });
+        ASSERT_TRUE(hook.active());
+        module = CResourceModule::Instance(L"padded.dll");
+    }
+    DeleteFileW(cutCopy.c_str());
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(deleted);
+    EXPECT_FALSE(replaced);
+    EXPECT_EQ(Text(module->LoadString(122)), L"Padded") << "the whole file that was checked is the one in use";
 }
 
 }  // namespace
