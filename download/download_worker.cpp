@@ -130,7 +130,13 @@ unsigned __stdcall DownloadThreadProc(void* argument) {
         std::unique_ptr<std::shared_ptr<CDownloadState>> handed(static_cast<std::shared_ptr<CDownloadState>*>(argument));
         state = std::move(*handed);
     }
-    DownloadFile(*state, state->m_strUrl, state->m_strFolder, state->m_timeoutMs);
+    // Memory running out (a string that cannot grow throws) ends the download
+    // like any other failure: the partial file goes with the unwinding, and
+    // an exception must never leave a thread, which would end the program.
+    try {
+        DownloadFile(*state, state->m_strUrl, state->m_strFolder, state->m_timeoutMs);
+    } catch (...) {
+    }
     // Cleared first, so that the dialog, handling the notice below, finds no
     // worker and closes without a question.
     state->m_bRunning.store(false, std::memory_order_release);

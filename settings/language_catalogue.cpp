@@ -6,12 +6,12 @@
 #include <cstdint>
 
 #include "base/handle.h"
+#include "resources/languages/language_ids.h"
 #include "settings/settings.h"
 #include "ui/resource_module.h"
 
 namespace {
 
-constexpr UINT kLanguageNameId = 122;
 constexpr int kMaxLanguageNameChars = 128;
 
 // A configured DLL counts as present only when it is a file inside the
@@ -53,7 +53,7 @@ void BuildLanguageCatalogue(const CWideString& folder, CLanguageCatalogue& catal
         CLibraryHandle module(LoadResourceDataFile(path));
         if (!module) continue;
         wchar_t name[kMaxLanguageNameChars + 1] = {};
-        LoadStringW(module.get(), kLanguageNameId, name, kMaxLanguageNameChars + 1);
+        LoadStringW(module.get(), IDS_LANGUAGE_NAME, name, kMaxLanguageNameChars + 1);
         // emplace keeps an existing entry, so the first file listed wins.
         if (name[0]) catalogue.emplace(CWideString(name), CWideString(entry.cFileName));
     } while (FindNextFileW(search.get(), &entry));

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/shared_string.h"
-#include "tests/base/heap_exhaustion.h"
+#include "tests/support/heap_exhaustion.h"
 
 namespace {
 

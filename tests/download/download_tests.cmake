@@ -1,6 +1,7 @@
 # The download dialog and its worker against the loopback server.
 ruz_test(download_tests
   SOURCES file_name_test.cpp content_length_test.cpp partial_file_test.cpp download_dialog_test.cpp
+          download_worker_test.cpp
           download_harness.cpp download_program.rc
   LIBS ruz_download ruz_test_support comctl32)
 

@@ -171,16 +171,16 @@ class ReleaseKeySettingTest(TempDirTest):
         private_pem = self.path("keys", "release-private.pem")
         build = self.path("build")
         os.makedirs(build)
-        # The configure needs TinyXML's source, which the real build dir holds.
-        real_build = os.environ.get("RUZ_BUILD_DIR", os.path.join(ROOT, "build"))
-        os.symlink(os.path.join(real_build, "third_party"), os.path.join(build, "third_party"))
+        # The configure needs TinyXML's source, where the real build finds it.
+        third_party = os.environ.get("RUZ_THIRD_PARTY_DIR", os.path.join(ROOT, "build", "third_party"))
         toolchain = os.path.join(ROOT, "cmake", "toolchain-i686-mingw.cmake")
         header = os.path.join(build, "release_key", "release_key.h")
         flags = os.path.join(build, "app", "CMakeFiles", "RUZoridi.dir", "flags.make")
 
         def configure(key):
             return subprocess.run(["cmake", "-S", ROOT, "-B", build, "-DCMAKE_TOOLCHAIN_FILE=" + toolchain,
-                                   "-DRUZ_RELEASE_KEY=" + key], capture_output=True, text=True, timeout=300)
+                                   "-DRUZ_THIRD_PARTY_DIR=" + third_party, "-DRUZ_RELEASE_KEY=" + key],
+                                  capture_output=True, text=True, timeout=300)
 
         result = configure(public_pem)
         self.assertEqual(0, result.returncode, result.stderr)

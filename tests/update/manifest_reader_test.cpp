@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/block_pool.h"
-#include "tests/base/heap_exhaustion.h"
+#include "tests/support/heap_exhaustion.h"
 #include "tests/support/temp_folder.h"
 #include "update/manifest_reader.h"
 
