@@ -1,5 +1,6 @@
 #include "update/update_decision.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "base/program_directory.h"
@@ -8,14 +9,17 @@
 #include "update/folder_choice.h"
 #include "update/update_question.h"
 
+bool IsNewerThanInstalled(const UpdateInfo& info, const FileVersion& installed) {
+    const int64_t announced = ComparableVersion(info.VersionMajor, info.VersionMinor, info.VersionBuild);
+    if (announced < INT32_MIN || announced > INT32_MAX) return false;
+    return announced > ComparableVersion(installed.Major, installed.Minor, installed.Build);
+}
+
 void OfferUpdate(const UpdateInfo& info) {
     const CWideString installedPath = PathInFolder(GetProgramDirectory(), L"Quorvel.exe");
     FileVersion installed;
     if (!GetFileVersion(installedPath, installed)) return;
-
-    const int32_t installedNumber = ComparableVersion(installed.Major, installed.Minor, installed.Build);
-    const int32_t announcedNumber = ComparableVersion(info.VersionMajor, info.VersionMinor, info.VersionBuild);
-    if (installedNumber >= announcedNumber) return;
+    if (!IsNewerThanInstalled(info, installed)) return;
 
     // Test releases are for testers who fetch them on purpose; the checker
     // offers regular releases only.
