@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "base/program_directory.h"
+#ifdef RUZ_HAS_RELEASE_KEY
+#include "base/release_signature.h"
+#endif
 #include "download/download_dialog.h"
 #include "update/file_version.h"
 #include "update/folder_choice.h"
@@ -25,6 +28,14 @@ void OfferUpdate(const UpdateInfo& info) {
     // offers regular releases only.
     if (info.TestVer != 0) return;
 
+#ifdef RUZ_HAS_RELEASE_KEY
+    // Only a release whose signature verifies is kept, so without a
+    // well-formed signature the user is not asked about one.
+    SignedRelease expected;
+    expected.VersionText = info.VersionText;
+    if (!DecodeReleaseSignature(info.Signature, expected.Signature)) return;
+#endif
+
     if (!AskToDownload(info.Name, info.VersionMajor, info.VersionMinor, info.VersionBuild)) return;
 
     std::vector<CWideString> folders;
@@ -32,5 +43,8 @@ void OfferUpdate(const UpdateInfo& info) {
 
     CQVDownloadDlg dialog;
     dialog.SetDownloadInfo(info.FileUrl, TargetFolder(folders[0]));
+#ifdef RUZ_HAS_RELEASE_KEY
+    dialog.SetSignedRelease(expected);
+#endif
     dialog.DoModal();
 }
