@@ -12,7 +12,8 @@ namespace {
 
 // Sets the version from "major.minor.build". Pieces after the third are
 // ignored; missing ones count as 0, so "3" reads as 3.0.0 and "3.1" as 3.1.0.
-// A piece that is not a number throws (ToInt).
+// A piece that is not a number, or whose number an int cannot hold, throws
+// (ToInt).
 void ReadVersion(const char* text, UpdateInfo& info) {
     std::vector<CNarrowString> pieces;
     const int count = CNarrowString::Split(CNarrowString(text), CNarrowString("."), pieces);
