@@ -10,12 +10,21 @@
 #include <cstdint>
 
 #include "base/cng_handle.h"
+#include "base/shared_string.h"
 
 constexpr size_t kReleaseKeyBytes = 64;        // the public point: X, then Y, big-endian
 constexpr size_t kReleaseSignatureBytes = 64;  // r, then s, big-endian
 
 using ReleaseKey = uint8_t[kReleaseKeyBytes];
 using ReleaseSignature = uint8_t[kReleaseSignatureBytes];
+
+// What one release is checked against before it is kept: the version text
+// exactly as the manifest wrote it, which is part of the signed message, and
+// the publisher's signature.
+struct SignedRelease {
+    CNarrowString VersionText;
+    ReleaseSignature Signature = {};
+};
 
 // Decodes the manifest's signature text: the base64 of exactly 64 bytes and
 // nothing else, in its one canonical form (88 characters of the standard

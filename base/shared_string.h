@@ -187,8 +187,9 @@ public:
     void Format(const Ch* format, ...);
 
     // Validated integer conversion (narrow strings only): digits and "." are
-    // accepted anywhere, "-" anywhere but first; anything else throws int 0.
-    // The value is atoi's of the whole text.
+    // accepted anywhere, "-" anywhere but first; anything else throws int 0,
+    // and so do leading digits whose number does not fit in an int. The value
+    // is atoi's of the whole text.
     int ToInt() const;
 
     // Writable buffer for `bytes` bytes of text: the own block when it is

@@ -9,6 +9,7 @@ set(RUZ_DELAYED_DLLS
   ole32
   wininet
   version
+  bcrypt
 )
 
 # The headers declare the Windows functions __declspec(dllimport), so calls

@@ -74,6 +74,9 @@ INT_PTR CQVDownloadDlg::OnInitDialog() {
     LetGoOfWorker();
     m_state = std::make_shared<CDownloadState>(m_strUrl, m_strFolder);
     m_state->m_timeoutMs = m_timeoutMs;
+#ifdef RUZ_HAS_RELEASE_KEY
+    m_state->m_signed = m_signed;
+#endif
     m_state->m_hWindow.store(m_hWnd);
     // Set before the thread exists: a worker that ends at once must find it
     // set, to clear it before its end notice.

@@ -28,6 +28,11 @@ public:
     // Connect, send and receive time-out of the worker's requests, for the
     // next DoModal; RUZ_NET_TIMEOUT_MS unless set.
     void SetNetworkTimeout(DWORD timeoutMs) { m_timeoutMs = timeoutMs; }
+#ifdef RUZ_HAS_RELEASE_KEY
+    // The version text and signature the release must verify against, for
+    // the next DoModal. Without them nothing the worker fetches is kept.
+    void SetSignedRelease(const SignedRelease& expected) { m_signed = expected; }
+#endif
     // The state shared with the worker of the current or last run; null
     // before the first. Holding it keeps the worker's thread handle open.
     std::shared_ptr<CDownloadState> GetState() const { return m_state; }
@@ -45,6 +50,9 @@ private:
     CWideString m_strUrl;
     CWideString m_strFolder;
     DWORD m_timeoutMs = RUZ_NET_TIMEOUT_MS;
+#ifdef RUZ_HAS_RELEASE_KEY
+    SignedRelease m_signed;
+#endif
     std::shared_ptr<CDownloadState> m_state;
     bool m_bAsking = false;
 };

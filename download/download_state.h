@@ -11,6 +11,9 @@
 
 #include "base/handle.h"
 #include "base/shared_string.h"
+#ifdef RUZ_HAS_RELEASE_KEY
+#include "base/release_signature.h"
+#endif
 
 struct CDownloadState {
     CDownloadState(CWideString url, CWideString folder) : m_strUrl(url), m_strFolder(folder) {}
@@ -22,6 +25,10 @@ struct CDownloadState {
     const CWideString m_strFolder;
     // Connect, send and receive time-out of the worker's requests.
     DWORD m_timeoutMs = RUZ_NET_TIMEOUT_MS;
+#ifdef RUZ_HAS_RELEASE_KEY
+    // What the release must verify against before it is kept.
+    SignedRelease m_signed;
+#endif
 
     // Set once the user has confirmed cancelling; the worker stops at its next
     // test and keeps nothing of the download.

@@ -8,6 +8,10 @@
 #include "download/partial_file.h"
 #include "resources/languages/language_ids.h"
 #include "ui/progress_bar.h"
+#ifdef RUZ_HAS_RELEASE_KEY
+#include "base/release_signature.h"
+#include "release_key.h"
+#endif
 
 namespace {
 
@@ -93,6 +97,12 @@ bool SaveRelease(const CDownloadState& state, CHttpGet& release, const CWideStri
     target.Format(L"%s\\%s", folder.c_str(), name.c_str());
     CPartialFile file;
     if (!file.Create(folder)) return false;
+#ifdef RUZ_HAS_RELEASE_KEY
+    // The first call into bcrypt.dll, which is loaded here: only a download
+    // needs it, never a start that offers nothing.
+    CReleaseVerifier verifier;
+    if (!verifier.Begin(kReleasePublicKey, state.m_signed.VersionText)) return false;
+#endif
     CProgressDisplay progress(state, name);
 
     // Every byte that is kept passes through `chunk` here, once and in order.
@@ -103,6 +113,9 @@ bool SaveRelease(const CDownloadState& state, CHttpGet& release, const CWideStri
         DWORD got = 0;
         if (!release.Read(chunk, kChunkBytes, got) || got == 0 || got > static_cast<DWORD>(remaining)) return false;
         if (!file.Write(chunk, got)) return false;
+#ifdef RUZ_HAS_RELEASE_KEY
+        if (!verifier.Add(chunk, got)) return false;
+#endif
         remaining -= static_cast<int>(got);
         progress.Show(Percent(total, remaining));
         HoldWhilePaused(state);
@@ -111,6 +124,11 @@ bool SaveRelease(const CDownloadState& state, CHttpGet& release, const CWideStri
     // Yes given after the last chunk still discards the download.
     HoldWhilePaused(state);
     if (state.m_bCancel.load()) return false;
+#ifdef RUZ_HAS_RELEASE_KEY
+    // Kept only when it is the file its publisher signed for the version
+    // announced, whatever the server or anyone on the way sent.
+    if (!verifier.Verify(state.m_signed.Signature)) return false;
+#endif
     return file.Commit(target);
 }
 

@@ -6,8 +6,10 @@ under test (Wine takes http_proxy as the system proxy), so the program's own
 addresses arrive unchanged as absolute request lines. It answers the manifest
 request with a manifest announcing --version and the release file with
 --release (bytes served as they are, optionally throttled so a person or a
-screenshot can see the progress). Every request line and agent is appended to
---log. It prints its port on the first line of stdout and serves until killed.
+screenshot can see the progress). With --manifest it serves that file as the
+manifest instead, as written (one that tools/publish wrote, for instance).
+Every request line and agent is appended to --log. It prints its port on the
+first line of stdout and serves until killed.
 """
 import argparse
 import http.server
@@ -30,7 +32,12 @@ MANIFEST = """<?xml version="1.0" encoding="windows-1252"?>
 
 def make_handler(args):
     release_size = os.path.getsize(args.release)
-    manifest = MANIFEST.format(version=args.version, name=args.name, size=release_size, url=args.release_url)
+    if args.manifest:
+        with open(args.manifest, "rb") as f:
+            manifest = f.read()
+    else:
+        manifest = MANIFEST.format(version=args.version, name=args.name, size=release_size,
+                                   url=args.release_url).encode("cp1252")
 
     class Handler(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
@@ -45,7 +52,7 @@ def make_handler(args):
                 with open(args.log, "a") as log:
                     log.write("%s\t%s\n" % (self.path, self.headers.get("User-Agent", "")))
             if path == "/go.php?type=check&update=Quorvel":
-                self.send_bytes(manifest.encode("cp1252"), "text/xml")
+                self.send_bytes(manifest, "text/xml")
             elif self.path == args.release_url or path == urlsplit(args.release_url).path:
                 self.send_file(args.release)
             else:
@@ -95,6 +102,7 @@ def main():
     parser.add_argument("--name", default="Quorvel")
     parser.add_argument("--release", required=True, help="file served as the release")
     parser.add_argument("--release-url", default="http://downloads.quorvel.example/files/QuorvelSetup.exe")
+    parser.add_argument("--manifest", help="file served as the manifest, in place of one made from the options")
     parser.add_argument("--rate", type=float, default=0, help="bytes per second, 0 for unthrottled")
     parser.add_argument("--log")
     args = parser.parse_args()

@@ -29,10 +29,6 @@ bool GetFileVersion(const wchar_t* path, FileVersion& version) {
     return true;
 }
 
-int32_t ComparableVersion(int32_t first, int32_t second, int32_t third) {
-    // Wrapping arithmetic: absurd components from a manifest must not be
-    // undefined behaviour, and the result stays a signed 32-bit number.
-    const uint32_t value = (static_cast<uint32_t>(first) * 100u + static_cast<uint32_t>(second)) * 100u +
-                           static_cast<uint32_t>(third);
-    return static_cast<int32_t>(value);
+int64_t ComparableVersion(int32_t first, int32_t second, int32_t third) {
+    return (int64_t{first} * 100 + second) * 100 + third;
 }

@@ -17,5 +17,7 @@ struct FileVersion {
 bool GetFileVersion(const wchar_t* path, FileVersion& version);
 
 // (first x 100 + second) x 100 + third: a component of 100 or more carries
-// into the next one, so 2.0.150 ranks above 2.1.0.
-int32_t ComparableVersion(int32_t first, int32_t second, int32_t third);
+// into the next one, so 2.0.150 ranks above 2.1.0. Worked out in 64 bits, so
+// the number of any three components is the true one; a version resource's
+// 16-bit components always give a number that fits in 32 bits.
+int64_t ComparableVersion(int32_t first, int32_t second, int32_t third);

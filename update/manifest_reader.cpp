@@ -12,7 +12,8 @@ namespace {
 
 // Sets the version from "major.minor.build". Pieces after the third are
 // ignored; missing ones count as 0, so "3" reads as 3.0.0 and "3.1" as 3.1.0.
-// A piece that is not a number throws (ToInt).
+// A piece that is not a number, or whose number an int cannot hold, throws
+// (ToInt).
 void ReadVersion(const char* text, UpdateInfo& info) {
     std::vector<CNarrowString> pieces;
     const int count = CNarrowString::Split(CNarrowString(text), CNarrowString("."), pieces);
@@ -52,7 +53,12 @@ bool ReadDocument(const char* manifest, UpdateInfo& info) {
     const TiXmlElement* release = product->FirstChildElement("QuorvelPro");
     if (!release) return false;
 
-    if (const char* version = release->Attribute("latest-version")) ReadVersion(version, info);
+    if (const char* version = release->Attribute("latest-version")) {
+        ReadVersion(version, info);
+#ifdef RUZ_HAS_RELEASE_KEY
+        info.VersionText = version;
+#endif
+    }
     // Only the low 8 bits count: 256 reads as a regular release, -1 as 255.
     if (const char* testVer = release->Attribute("test-ver")) info.TestVer = static_cast<uint8_t>(std::atoi(testVer));
     if (const char* name = release->Attribute("name")) info.Name = name;
@@ -60,6 +66,9 @@ bool ReadDocument(const char* manifest, UpdateInfo& info) {
     const TiXmlElement* file = release->FirstChildElement("file");
     if (!file) return false;
     if (const char* size = file->Attribute("size")) info.FileSize = std::atoi(size);
+#ifdef RUZ_HAS_RELEASE_KEY
+    if (const char* signature = file->Attribute("signature")) info.Signature = signature;
+#endif
     const TiXmlNode* address = file->FirstChild();
     if (!address) return false;
     info.FileUrl = address->Value();

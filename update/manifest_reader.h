@@ -17,6 +17,10 @@ struct UpdateInfo {
     int32_t VersionMinor = 0;
     int32_t VersionBuild = 0;
     CWideString Name;     // product name shown in the question
+#ifdef RUZ_HAS_RELEASE_KEY
+    CNarrowString VersionText;  // latest-version exactly as written: the signed message holds it
+    CNarrowString Signature;    // the signature attribute of file: base64 of the release's signature
+#endif
 };
 
 // Reads the zero-terminated manifest `text` into `info`, which holds its

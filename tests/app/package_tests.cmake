@@ -14,6 +14,12 @@ endif()
 # and at start only those that a skipped run needs.
 add_test(NAME Package.ImportsSystemDllsOnlyAndMostOfThemWhenFirstCalled
          COMMAND ${RUZ_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/check_imports.py ${PACKAGE_DIR}/RUZoridi.exe)
+# So does the package built with a release key (tests/keyed_package.cmake),
+# which also calls bcrypt.dll once a download starts.
+if(TARGET ruz_keyed_package)
+  add_test(NAME Package.KeyedImportsSystemDllsOnlyAndMostOfThemWhenFirstCalled
+           COMMAND ${RUZ_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/check_imports.py ${KEYED_PACKAGE_DIR}/RUZoridi.exe)
+endif()
 
 # Two builds of the same source, in other folders and at another time, give
 # the same files. A test of the build, not of the program: it runs here,

@@ -1,5 +1,5 @@
 // The release verifier under Wine's CNG. The fixture's keys and signatures
-// come from tools/publish (see release_signature_tests.cmake), so these
+// come from tools/publish (see tests/fixtures/signing.cmake), so these
 // tests also hold the publisher's kit and the checker to one message.
 #include "base/release_signature.h"
 

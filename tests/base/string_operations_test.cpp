@@ -294,7 +294,10 @@ TEST(ToInt, AcceptsDigitsDotsAndInnerMinusOnly) {
     };
     const Case cases[] = {{"12", false, 12}, {"-1", true, 0},  {"1-2", false, 1}, {"1a", true, 0},
                           {"3.0", false, 3}, {"", false, 0},   {"7.1", false, 7}, {" 1", true, 0},
-                          {"0010", false, 10}, {"x", true, 0}};
+                          {"0010", false, 10}, {"x", true, 0},
+                          // atoi would wrap these: 4294967300 would read as 4.
+                          {"2147483647", false, 2147483647}, {"2147483648", true, 0}, {"4294967300", true, 0},
+                          {"7.99999999999", false, 7}};
     for (const Case& c : cases) {
         CNarrowString s(c.text);
         if (c.throws) {

@@ -4,80 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "resources/languages/language_ids.h"
-#include "tests/support/program_under_test.h"
-#include "tests/support/temp_folder.h"
-#include "tests/support/update_server.h"
-#include "tests/support/user_driver.h"
+#include "tests/e2e/update_round.h"
 
 namespace {
-
-const char kMirrorUrl[] = "http://mirror.quorvel.example/pub/Quorvel-3.2.0.exe";
-// The whole round ends well within this, the stalled release included
-// (the program's receive time-out is 30 s).
-const DWORD kRoundMs = 90000;
-
-// One round: the program folder with Quorvel 3.1.0 installed, a server that
-// announces `version` and answers the release address with `release`, and a
-// download folder the user chooses.
-class Round {
-public:
-    void Start(const char* version, HttpResponse release, const char* language = "QVRes_ENU.dll") {
-        m_server.Announce(version);
-        m_server.Route(kReleaseUrl, std::move(release));
-        m_server.Route(kMirrorUrl, HttpResponse::Ok(PatternBytes(70000)));
-        ASSERT_TRUE(m_program.InstallQuorvel(L"Quorvel_3_1_0_0.exe"));
-        ASSERT_TRUE(WriteFileBytes(m_program.ConfigPath(),
-                                   std::string("[App]\r\nLastCheckTime=0\r\nResourceDLL=") + language + "\r\n"));
-        m_started = _time64(nullptr);
-        ASSERT_TRUE(m_program.Start());
-    }
-
-    // Plays the user; every wait ends once the program has ended.
-    UserDriver User() const { return UserDriver(WindowOwner::Process(m_program.ProcessId()), m_program.Process()); }
-
-    // The program ended by itself with exit code 0 and stamped the check.
-    void ExpectCleanEnd() {
-        DWORD exitCode = 1;
-        ASSERT_TRUE(m_program.Wait(kRoundMs, &exitCode)) << "the program did not end";
-        EXPECT_EQ(exitCode, 0u);
-        EXPECT_TRUE(StampedSince(m_program.ConfigPath(), m_started));
-    }
-
-    // The check, then `releaseRequests` requests by the download worker.
-    void ExpectRequests(size_t releaseRequests) {
-        const auto requests = m_server.Requests();
-        ASSERT_EQ(requests.size(), 1 + releaseRequests);
-        EXPECT_EQ(requests[0].url, kCheckUrl);
-        EXPECT_EQ(requests[0].Header("user-agent"), "Quorvel Checker");
-        for (size_t i = 1; i < requests.size(); ++i) EXPECT_EQ(requests[i].Header("user-agent"), "hollow-brook Checker");
-    }
-
-    // Agrees, and presses the download dialog's Cancel once its percentage
-    // reaches `percent`. Returns the cancel question; null when a step was not
-    // seen. The dialog goes to `dialog`.
-    HWND CancelAt(int percent, HWND& dialog) {
-        const UserDriver user = User();
-        dialog = user.AgreeAndChooseFolder(Downloads()) ? user.WaitForDownloadDialog() : nullptr;
-        if (!dialog || !user.WaitForPercent(dialog, percent)) return nullptr;
-        PressButton(dialog, IDCANCEL);
-        return user.WaitForMessageBox();
-    }
-
-    const std::wstring& Downloads() const { return m_downloads.path(); }
-    FolderListing Downloaded() const { return ListFolder(m_downloads.path()); }
-    ScriptedUpdateServer& Server() { return m_server; }
-    const ProgramFolder& Program() const { return m_program; }
-
-private:
-    ScriptedUpdateServer m_server;
-    ProgramFolder m_program;
-    TempFolder m_downloads;
-    long long m_started = 0;
-};
 
 // The release is held half-way until the test opens the gate, so the cancel
 // question meets a download that is surely still running.

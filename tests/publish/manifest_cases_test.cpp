@@ -1,8 +1,8 @@
 // The checker's own rules on the table of manifests in manifest_cases/,
 // which tools/publish's verdicts are run on too (publish_test.py): the two
 // must agree on every row. A manifest is accepted when it is within the
-// size limit, the reader takes it, its version is in the range the checker
-// ranks rightly and newer than nothing, and the release would be stored
+// size limit, the reader takes it, the decision ranks its version above
+// nothing installed, and the release would be stored
 // under a usable name; with a release key it must also carry a well-formed
 // signature.
 #include <gtest/gtest.h>
@@ -15,10 +15,10 @@
 
 #include "base/release_signature.h"
 #include "download/file_name.h"
-#include "update/announced_version.h"
 #include "update/file_version.h"
 #include "update/manifest_download.h"
 #include "update/manifest_reader.h"
+#include "update/update_decision.h"
 
 namespace {
 
@@ -75,46 +75,29 @@ std::vector<Row> ReadTable() {
     return rows;
 }
 
-// The attributes the checker reads beside the record: the version as the
-// manifest wrote it and the file's signature, on the elements the reader
-// took. Null when absent.
-struct RawAttributes {
-    std::string version;
-    bool hasVersion = false;
-    std::string signature;
-    bool hasSignature = false;
-};
-
-RawAttributes ReadRawAttributes(const char* text) {
-    RawAttributes raw;
+// The file's signature attribute as a keyed checker's reader takes it, from
+// the elements the reader read; empty when absent.
+std::string SignatureAttribute(const char* text) {
     TiXmlDocument document;
     document.Parse(text);
     const TiXmlElement* release = document.RootElement()->FirstChildElement("product")->FirstChildElement("QuorvelPro");
-    if (const char* version = release->Attribute("latest-version")) {
-        raw.version = version;
-        raw.hasVersion = true;
-    }
-    if (const char* signature = release->FirstChildElement("file")->Attribute("signature")) {
-        raw.signature = signature;
-        raw.hasSignature = true;
-    }
-    return raw;
+    const char* signature = release->FirstChildElement("file")->Attribute("signature");
+    return signature ? signature : "";
 }
 
 bool Accepts(const std::string& bytes, bool withKey) {
     if (bytes.size() < 1 || bytes.size() > MAX_MANIFEST_SIZE) return false;
     UpdateInfo info;
     if (!ReadUpdateManifest(bytes.c_str(), info)) return false;
-    const RawAttributes raw = ReadRawAttributes(bytes.c_str());
-    if (raw.hasVersion && !IsVersionInRange(raw.version.c_str())) return false;
-    if (ComparableVersion(info.VersionMajor, info.VersionMinor, info.VersionBuild) <= 0) return false;
+    // Newer than nothing installed: 0.0.0, or a number the decision does not rank.
+    if (!IsNewerThanInstalled(info, FileVersion{})) return false;
     // The download trims spaces off the address before it asks for it.
     CWideString address = info.FileUrl;
     address.TrimLeft();
     address.TrimRight();
     if (FileNameFromAddress(address).IsEmpty()) return false;
     ReleaseSignature signature;
-    return !withKey || (raw.hasSignature && DecodeReleaseSignature(raw.signature.c_str(), signature));
+    return !withKey || DecodeReleaseSignature(SignatureAttribute(bytes.c_str()).c_str(), signature);
 }
 
 }  // namespace
@@ -134,27 +117,4 @@ TEST(ManifestCases, CheckerRulesGiveEveryRowItsVerdict) {
         EXPECT_EQ(row.acceptedWithKey, Accepts(bytes, true))
             << "cases.txt:" << row.line << " " << row.file << " with a key";
     }
-}
-
-TEST(ManifestCases, VersionRangeEndsWhereTheCheckerWouldWrap) {
-    struct Case {
-        const char* text;
-        bool inRange;
-    };
-    const Case cases[] = {
-        {"3.1.7", true},
-        {"", true},
-        {"3..1", true},
-        {"2147483647", false},          // 2147483647 x 10000 wraps
-        {"214748.36.47", true},         // exactly 2^31 - 1
-        {"214748.36.48", false},        // one more
-        {"0.0.2147483647", true},
-        {"0.0.2147483648", false},      // atoi wraps this piece
-        {"4294967297.0.0", false},      // which atoi reads as 1
-        {"1.2.3.99999999999", true},    // pieces after the third are not read
-        {"1.2-99999999999.3", true},    // nor is anything after a piece's digits
-        {"00000000000000000001.0.0", true},
-        {"0.0.18446744073709551617", false},  // 2^64 + 1, which 64 bits would wrap to 1
-    };
-    for (const Case& c : cases) EXPECT_EQ(c.inRange, IsVersionInRange(c.text)) << c.text;
 }

@@ -24,9 +24,9 @@ std::wstring PackageDir() { return RUZ_PACKAGE_DIR; }
 
 std::wstring QuorvelFixture(const wchar_t* name) { return std::wstring(RUZ_QUORVEL_FIXTURE_DIR) + L"\\" + name; }
 
-ProgramFolder::ProgramFolder(bool withLanguages) {
-    CopyFileW((PackageDir() + L"\\RUZoridi.exe").c_str(), (m_folder / L"RUZoridi.exe").c_str(), FALSE);
-    if (withLanguages) CopyTree(PackageDir() + L"\\Language", m_folder / L"Language");
+ProgramFolder::ProgramFolder(bool withLanguages, const std::wstring& package) {
+    CopyFileW((package + L"\\RUZoridi.exe").c_str(), (m_folder / L"RUZoridi.exe").c_str(), FALSE);
+    if (withLanguages) CopyTree(package + L"\\Language", m_folder / L"Language");
 }
 
 bool ProgramFolder::InstallQuorvel(const wchar_t* fixture) const {

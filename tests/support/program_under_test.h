@@ -21,8 +21,9 @@ std::wstring QuorvelFixture(const wchar_t* name);
 
 class ProgramFolder {
 public:
-    // withLanguages: copy build/package/Language too.
-    explicit ProgramFolder(bool withLanguages = true);
+    // The executable of `package` (a folder laid out as build/package);
+    // withLanguages: its Language folder too.
+    explicit ProgramFolder(bool withLanguages = true, const std::wstring& package = PackageDir());
 
     const std::wstring& path() const { return m_folder.path(); }
     std::wstring operator/(const std::wstring& name) const { return m_folder / name; }

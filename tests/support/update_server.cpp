@@ -3,16 +3,19 @@
 const char kCheckUrl[] = "http://updates.quorvel.example/go.php?type=check&update=Quorvel";
 const char kReleaseUrl[] = "http://downloads.quorvel.example/files/QuorvelSetup.exe";
 
-std::string UpdateManifest(const std::string& version, const std::string& fileUrl, const std::string& name) {
+std::string UpdateManifest(const std::string& version, const std::string& fileUrl, const std::string& name,
+                           const std::string& signature) {
+    const std::string signatureAttribute = signature.empty() ? "" : " signature=\"" + signature + "\"";
     return "<?xml version=\"1.0\"?>\n<QuorvelNews><product><QuorvelPro latest-version=\"" + version + "\" name=\"" +
-           name + "\"><file size=\"1\">" + fileUrl + "</file></QuorvelPro></product></QuorvelNews>";
+           name + "\"><file size=\"1\"" + signatureAttribute + ">" + fileUrl +
+           "</file></QuorvelPro></product></QuorvelNews>";
 }
 
 ScriptedUpdateServer::ScriptedUpdateServer()
     : m_http([this](const HttpRequest& request) { return Answer(request); }), m_proxy(m_http.Address()) {}
 
-void ScriptedUpdateServer::Announce(const std::string& version) {
-    Route(kCheckUrl, HttpResponse::Ok(UpdateManifest(version), "text/xml"));
+void ScriptedUpdateServer::Announce(const std::string& version, const std::string& signature) {
+    Route(kCheckUrl, HttpResponse::Ok(UpdateManifest(version, kReleaseUrl, "Quorvel Pro", signature), "text/xml"));
 }
 
 void ScriptedUpdateServer::Route(const std::string& url, HttpResponse response) {

@@ -18,9 +18,10 @@ extern const char kCheckUrl[];
 extern const char kReleaseUrl[];
 
 // A manifest announcing the regular release `version` ("3.2.0") of `name`,
-// to be fetched from `fileUrl`.
+// to be fetched from `fileUrl`, with `signature` as the file's signature
+// attribute unless it is empty.
 std::string UpdateManifest(const std::string& version, const std::string& fileUrl = kReleaseUrl,
-                           const std::string& name = "Quorvel Pro");
+                           const std::string& name = "Quorvel Pro", const std::string& signature = "");
 
 class ScriptedUpdateServer {
 public:
@@ -28,8 +29,9 @@ public:
     ScriptedUpdateServer(const ScriptedUpdateServer&) = delete;
     ScriptedUpdateServer& operator=(const ScriptedUpdateServer&) = delete;
 
-    // The check address answers with UpdateManifest(version).
-    void Announce(const std::string& version);
+    // The check address answers with UpdateManifest(version), signed with
+    // `signature` when one is given.
+    void Announce(const std::string& version, const std::string& signature = "");
     // `url` (absolute, without ":80") answers with `response`.
     void Route(const std::string& url, HttpResponse response);
 

@@ -140,6 +140,8 @@ TEST_F(Decision, AsksOnlyWhenTheAnnouncedRegularReleaseIsNewer) {
         {L"Quorvel_3_1_0_7.exe", Announce(3, 1, 0), false},
         {L"Quorvel_3_1_0_150.exe", Announce(3, 1, 1), true},
         {L"Quorvel_3_1_0_0.exe", Announce(0, 0, 0), false},
+        {L"Quorvel_3_1_0_0.exe", Announce(214748, 36, 47), true},  // 2^31 - 1, the greatest number ranked
+        {L"Quorvel_3_1_0_0.exe", Announce(429500, 72, 96), false},  // 2^32 + 40000: as 32 bits, 4.0.0
         {L"Quorvel_3_1_0_0.exe", Announce(3, 1, 1, 2), false},
         {L"Quorvel_none.exe", Announce(9, 0, 0), false},
         {nullptr, Announce(9, 0, 0), false},

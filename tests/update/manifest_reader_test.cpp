@@ -184,6 +184,9 @@ TEST(ReadUpdateManifest, ReadsLatestVersionPieceByPiece) {
         {"2.0.1b", false, 0, 0, 0},
         {"-2.0.1", false, 0, 0, 0},
         {"2. 0.1", false, 0, 0, 0},
+        {"2147483647.0.0", true, 2147483647, 0, 0},
+        {"0.4294967300.0", false, 0, 0, 0},  // atoi would read 4
+        {"1.2.3.99999999999", true, 1, 2, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);

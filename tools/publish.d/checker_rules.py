@@ -1,9 +1,9 @@
 """What the checker accepts, as the checker decides it.
 
 Each rule here follows the checker's own code: the manifest's size limit,
-its reader (on the tree that tinyxml_tree builds as TinyXML does), the range
-in which it compares versions rightly, the file name it stores a release
-under, and the form of a release signature. tests/publish runs these rules
+its nesting guard and reader (on the tree that tinyxml_tree builds as
+TinyXML does), the numbers its decision ranks versions by, the file name it
+stores a release under, and the form of a release signature. tests/publish runs these rules
 and the checker's C++ code on one table of manifests; they must agree.
 """
 
@@ -14,7 +14,7 @@ import sys
 import tinyxml_tree
 
 MAX_MANIFEST_SIZE = 1048575
-MAX_ELEMENT_TAGS = 1024
+MAX_NESTING = 1024
 INT_MAX = 2**31 - 1
 SIGNATURE_BYTES = 64
 
@@ -73,30 +73,31 @@ class UpdateInfo:
         self.signature_text = None  # the signature attribute of <file>, or None
 
 
-def has_few_element_tags(text):
-    tags = 0
-    for i, c in enumerate(text):
-        if c == ord("<") and text[i + 1:i + 2] not in (b"/", b"!", b"?"):
-            tags += 1
-            if tags > MAX_ELEMENT_TAGS:
-                return False
-    return True
+def leading_number(piece):
+    match = re.match(rb"[0-9]*", piece)
+    return int(match.group(0) or b"0")
 
 
 def to_int(piece):
+    """The checker's ToInt: digits and "." anywhere, "-" anywhere but first,
+    and leading digits whose number fits in an int (atoi would wrap a larger
+    one, 4294967300 reading as 4)."""
     for i, c in enumerate(piece):
         if not (48 <= c <= 57 or c == ord(".") or (c == ord("-") and i > 0)):
             raise Refused("latest-version has the piece %r, which is not a number" % piece.decode("latin-1"))
+    if leading_number(piece) > INT_MAX:
+        raise Refused("a version piece out of range: %s is above %d, which the checker does not read"
+                      % (piece.decode("latin-1"), INT_MAX))
     return atoi(piece)
 
 
 def read_update_manifest(data):
     """The checker's ReadUpdateManifest on the manifest's bytes."""
     text = c_string(data)
-    if not has_few_element_tags(text):
-        raise Refused("more than %d element tags" % MAX_ELEMENT_TAGS)
+    if not tinyxml_tree.nests_no_deeper_than(text, MAX_NESTING):
+        raise Refused("more than %d elements open at once" % MAX_NESTING)
     limit = sys.getrecursionlimit()
-    sys.setrecursionlimit(max(limit, 8 * MAX_ELEMENT_TAGS))
+    sys.setrecursionlimit(max(limit, 8 * MAX_NESTING))
     try:
         document = tinyxml_tree.parse(text)
     finally:
@@ -140,27 +141,16 @@ def read_update_manifest(data):
     return info
 
 
-def leading_number(piece):
-    match = re.match(rb"[0-9]*", piece)
-    return int(match.group(0) or b"0")
-
-
-def comparable_version(text):
-    """The number by which the checker ranks the version `text` (bytes),
-    (major x 100 + minor) x 100 + build. Refused where the checker would
-    rank it wrongly: a piece beyond 2^31 - 1 wraps in atoi (4294967297 reads
-    as 1), and a number beyond it wraps in the 32-bit comparison."""
-    pieces = split(text or b"", b".")
-    values = [leading_number(pieces[i]) if i < len(pieces) else 0 for i in range(3)]
-    for piece, value in zip(pieces, values):
-        if value > INT_MAX:
-            raise Refused("a version piece out of range: %s is above %d, and the checker would read another number"
-                          % (piece.decode("latin-1"), INT_MAX))
-    number = (values[0] * 100 + values[1]) * 100 + values[2]
-    if number > INT_MAX:
-        raise Refused("a version piece out of range: (%d x 100 + %d) x 100 + %d is above %d, and the checker "
-                      "would compare a wrapped number" % (values[0], values[1], values[2], INT_MAX))
-    if number == 0:
+def comparable_version(version):
+    """The number by which the checker's decision ranks the version triple
+    `version`, (major x 100 + minor) x 100 + build. Refused where the
+    decision ranks it above nothing: a number beyond 32 bits, which compared
+    in 32 bits would wrap, and 0.0.0 (or no version)."""
+    number = (version[0] * 100 + version[1]) * 100 + version[2]
+    if not -2**31 <= number <= INT_MAX:
+        raise Refused("a version piece out of range: (%d x 100 + %d) x 100 + %d is beyond 32 bits, and the "
+                      "checker does not rank it" % version)
+    if number <= 0:
         raise Refused("the version is 0.0.0 (or missing), which is never newer than an installed version")
     return number
 
@@ -180,14 +170,30 @@ def is_device_name(name):
     return len(stem) == 4 and stem[:3] in ("COM", "LPT") and stem[3] in "0123456789\u00b9\u00b2\u00b3"
 
 
+def is_short_name_alias(name):
+    # 1 to 6 characters, "~", digits, then no more than one extension of up
+    # to 3: on volumes that keep short names it may stand for another file.
+    dot = name.find(".")
+    stem = dot if dot >= 0 else len(name)
+    if stem > 8:
+        return False
+    if dot >= 0 and ("." in name[dot + 1:] or len(name) - dot - 1 > 3):
+        return False
+    tilde = name.rfind("~", 0, stem)
+    if tilde < 1 or tilde > 6 or tilde + 1 >= stem:
+        return False
+    return all(c in "0123456789" for c in name[tilde + 1:stem])
+
+
 def is_usable_file_name(name):
+    """The checker's bare-file-name rule."""
     if not name or name in (".", ".."):
         return False
     if any(ord(c) < 0x20 or c in '<>:"/\\|?*' for c in name):
         return False
     if name[-1] in ". ":
         return False
-    return not is_device_name(name)
+    return not is_device_name(name) and not is_short_name_alias(name)
 
 
 def file_name_from_address(address):
@@ -218,7 +224,7 @@ def verdict(data, signed):
         if not 1 <= len(data) <= MAX_MANIFEST_SIZE:
             raise Refused("the manifest is %d bytes; the checker takes 1 to %d" % (len(data), MAX_MANIFEST_SIZE))
         info = read_update_manifest(data)
-        comparable_version(info.version_text)
+        comparable_version(info.version)
         address = info.file_url.strip(" ")
         if not file_name_from_address(address):
             raise Refused("the last piece of the address %r is not a usable file name" % address)

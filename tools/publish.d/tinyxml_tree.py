@@ -343,13 +343,79 @@ class _Parser:
             p = self.parse(node, p, encoding)
             document.children.append(node)
             if encoding == UNKNOWN and node.kind == "declaration":
-                declared = node.encoding.split(b"\0", 1)[0].lower()
-                utf8 = not declared or declared.startswith(b"utf-8") or declared.startswith(b"utf8")
-                encoding = UTF8 if utf8 else LEGACY
+                encoding = _encoding_after(node)
             p = self.skip_white(p, encoding)
         return document
+
+    def read_start_tag(self, p, encoding):
+        """A start tag at `p` (a "<") as the element's parse reads it:
+        (position after it or None, whether it ended in ">" and so opened
+        the element rather than closing it at once with "/>")."""
+        p = self.read_name(self.skip_white(p + 1, encoding))[0]
+        while p is not None and self.at(p):
+            p = self.skip_white(p, encoding)
+            if p is None or not self.at(p):
+                return None, False
+            if self.at(p) == ord("/"):
+                return (p + 2 if self.at(p + 1) == ord(">") else None), False
+            if self.at(p) == ord(">"):
+                return p + 1, True
+            p = self.parse_attribute(p, encoding)[0]
+        return None, False
+
+    def nests_no_deeper_than(self, limit):
+        """The checker's guard before it parses: the document walked as the
+        parser walks it, without recursion, counting the elements open at
+        once. Where the parser would stop at an error the walk goes on; it
+        then counts elements the parser never reaches."""
+        encoding = UTF8 if self.s.startswith(b"\xef\xbb\xbf") else UNKNOWN
+        depth = 0
+        p = 0
+        while p is not None:
+            with_white = p
+            p = self.skip_white(p, encoding)
+            if p is None or not self.at(p):
+                break
+            if self.at(p) != ord("<"):
+                # Outside every element the parser takes only markup.
+                if depth == 0:
+                    break
+                p = self.parse_text(Node("text"), with_white, encoding)
+                continue
+            if depth > 0 and self.equal(p, b"</"):
+                # A matching end tag ends at its first ">"; any other stops the parser.
+                end = self.s.find(b">", p)
+                p = end + 1 if end >= 0 else None
+                depth -= 1
+                continue
+            node = self.identify(p, encoding)
+            if node.kind == "element":
+                p, opened = self.read_start_tag(p, encoding)
+                if opened:
+                    depth += 1
+                    if depth > limit:
+                        return False
+            elif node.kind == "declaration" and depth == 0 and encoding == UNKNOWN:
+                p = self.parse(node, p, encoding)
+                encoding = _encoding_after(node)
+            else:
+                p = self.parse(node, p, encoding)
+        return True
+
+
+def _encoding_after(declaration):
+    """The encoding in which the parser reads on after its first declaration."""
+    declared = declaration.encoding.split(b"\0", 1)[0].lower()
+    utf8 = not declared or declared.startswith(b"utf-8") or declared.startswith(b"utf8")
+    return UTF8 if utf8 else LEGACY
 
 
 def parse(text):
     """The document node of the tree TinyXML builds from `text` (bytes)."""
     return _Parser(text).parse_document()
+
+
+def nests_no_deeper_than(text, limit):
+    """True when the parser, reading `text` (bytes), never has more than
+    `limit` elements open at once."""
+    return _Parser(text).nests_no_deeper_than(limit)
