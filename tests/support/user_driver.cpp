@@ -156,8 +156,10 @@ bool UserDriver::WaitForPercent(HWND dialog, int percent, DWORD timeoutMs) const
 }
 
 bool UserDriver::WaitForText(HWND dialog, int controlId, const std::wstring& text) const {
-    return WaitUntil([&] { return DialogItemText(dialog, controlId) == text; }, m_waitMs, m_stop);
+    return Await([&] { return DialogItemText(dialog, controlId) == text; });
 }
+
+bool UserDriver::Await(const std::function<bool()>& condition) const { return WaitUntil(condition, m_waitMs, m_stop); }
 
 UserThread::UserThread(std::function<void(const UserDriver&)> script)
     : UserThread(WindowOwner::Thread(GetCurrentThreadId()), std::move(script)) {}

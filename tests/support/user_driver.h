@@ -62,12 +62,15 @@ public:
     // folder browser that follows.
     bool AgreeAndChooseFolder(const std::wstring& folder) const;
 
-    // Waits until the download dialog's percentage (control 1129) reads at
-    // least `percent`; false when the dialog went away first or on time-out.
+    // Waits until the download dialog's percentage reads at least `percent`;
+    // false when the dialog went away first or on time-out.
     bool WaitForPercent(HWND dialog, int percent, DWORD timeoutMs) const;
     bool WaitForPercent(HWND dialog, int percent) const { return WaitForPercent(dialog, percent, m_waitMs); }
     // Waits until control `controlId` of `dialog` reads `text`.
     bool WaitForText(HWND dialog, int controlId, const std::wstring& text) const;
+    // Waits until `condition` holds, with the bound and the stop of every
+    // other wait of this driver: for what the user sees in other ways.
+    bool Await(const std::function<bool()>& condition) const;
 
     DWORD WindowWaitMs() const { return m_waitMs; }
 
