@@ -12,12 +12,8 @@
 struct BCryptAlgorithmTraits : NullWhenAbsent<BCRYPT_ALG_HANDLE> {
     static void Close(Handle h) { BCryptCloseAlgorithmProvider(h, 0); }
 };
-struct BCryptKeyTraits : NullWhenAbsent<BCRYPT_KEY_HANDLE> {
-    static void Close(Handle h) { BCryptDestroyKey(h); }
-};
-struct BCryptHashTraits : NullWhenAbsent<BCRYPT_HASH_HANDLE> {
-    static void Close(Handle h) { BCryptDestroyHash(h); }
-};
+struct BCryptKeyTraits : NullWhenAbsent<BCRYPT_KEY_HANDLE> { static void Close(Handle h) { BCryptDestroyKey(h); } };
+struct BCryptHashTraits : NullWhenAbsent<BCRYPT_HASH_HANDLE> { static void Close(Handle h) { BCryptDestroyHash(h); } };
 
 using CBCryptAlgorithm = CUniqueHandle<BCryptAlgorithmTraits>;
 using CBCryptKey = CUniqueHandle<BCryptKeyTraits>;

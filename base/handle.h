@@ -67,12 +67,8 @@ struct FindHandleTraits {
     static bool IsValid(Handle h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
     static void Close(Handle h) { FindClose(h); }
 };
-struct LibraryHandleTraits : NullWhenAbsent<HMODULE> {
-    static void Close(Handle h) { FreeLibrary(h); }
-};
-struct InternetHandleTraits : NullWhenAbsent<HINTERNET> {
-    static void Close(Handle h) { InternetCloseHandle(h); }
-};
+struct LibraryHandleTraits : NullWhenAbsent<HMODULE> { static void Close(Handle h) { FreeLibrary(h); } };
+struct InternetHandleTraits : NullWhenAbsent<HINTERNET> { static void Close(Handle h) { InternetCloseHandle(h); } };
 
 using CKernelHandle = CUniqueHandle<KernelHandleTraits>;
 using CFileHandle = CUniqueHandle<FileHandleTraits>;

@@ -135,10 +135,14 @@ bool UserDriver::ChooseFolder(HWND browser, const std::wstring& folder) const {
     return SelectFolder(browser, folder) && PressButton(browser, IDOK);
 }
 
-bool UserDriver::AgreeAndChooseFolder(const std::wstring& folder) const {
+HWND UserDriver::AgreeToDownload() const {
     HWND question = WaitForMessageBox();
-    if (!question || !PressButton(question, IDYES)) return false;
-    HWND browser = WaitForFolderBrowser();
+    if (!question || !PressButton(question, IDYES)) return nullptr;
+    return WaitForFolderBrowser();
+}
+
+bool UserDriver::AgreeAndChooseFolder(const std::wstring& folder) const {
+    HWND browser = AgreeToDownload();
     return browser && ChooseFolder(browser, folder);
 }
 

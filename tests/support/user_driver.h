@@ -58,8 +58,10 @@ public:
     bool SelectFolder(HWND browser, const std::wstring& folder) const;
     // SelectFolder, then OK.
     bool ChooseFolder(HWND browser, const std::wstring& folder) const;
-    // Answers the update question with Yes and chooses `folder` in the
-    // folder browser that follows.
+    // Answers the update question with Yes; the folder browser that follows,
+    // or null when a step was not seen.
+    HWND AgreeToDownload() const;
+    // AgreeToDownload, then ChooseFolder.
     bool AgreeAndChooseFolder(const std::wstring& folder) const;
 
     // Waits until the download dialog's percentage reads at least `percent`;

@@ -176,9 +176,7 @@ TEST_F(Decision, CancelledFolderBrowserDownloadsNothing) {
     server.Route(kReleaseUrl, HttpResponse::Ok("release"));
     bool browserSeen = false;
     DecideWhileUserPlays(Announce(3, 1, 1), [&](const UserDriver& user) {
-        HWND box = user.WaitForMessageBox();
-        if (!box || !PressButton(box, IDYES)) return;
-        HWND browser = user.WaitForFolderBrowser();
+        HWND browser = user.AgreeToDownload();
         browserSeen = browser && PressButton(browser, IDCANCEL);
     });
     EXPECT_TRUE(browserSeen);
