@@ -9,24 +9,11 @@
 
 #include "base/handle.h"
 
-struct BCryptAlgorithmTraits {
-    using Handle = BCRYPT_ALG_HANDLE;
-    static Handle Invalid() { return nullptr; }
-    static bool IsValid(Handle h) { return h != nullptr; }
+struct BCryptAlgorithmTraits : NullWhenAbsent<BCRYPT_ALG_HANDLE> {
     static void Close(Handle h) { BCryptCloseAlgorithmProvider(h, 0); }
 };
-struct BCryptKeyTraits {
-    using Handle = BCRYPT_KEY_HANDLE;
-    static Handle Invalid() { return nullptr; }
-    static bool IsValid(Handle h) { return h != nullptr; }
-    static void Close(Handle h) { BCryptDestroyKey(h); }
-};
-struct BCryptHashTraits {
-    using Handle = BCRYPT_HASH_HANDLE;
-    static Handle Invalid() { return nullptr; }
-    static bool IsValid(Handle h) { return h != nullptr; }
-    static void Close(Handle h) { BCryptDestroyHash(h); }
-};
+struct BCryptKeyTraits : NullWhenAbsent<BCRYPT_KEY_HANDLE> { static void Close(Handle h) { BCryptDestroyKey(h); } };
+struct BCryptHashTraits : NullWhenAbsent<BCRYPT_HASH_HANDLE> { static void Close(Handle h) { BCryptDestroyHash(h); } };
 
 using CBCryptAlgorithm = CUniqueHandle<BCryptAlgorithmTraits>;
 using CBCryptKey = CUniqueHandle<BCryptKeyTraits>;

@@ -40,6 +40,15 @@ private:
     Handle m_handle = Traits::Invalid();
 };
 
+// The traits of a handle kind that is null when absent; the kind adds its
+// Close.
+template <typename H>
+struct NullWhenAbsent {
+    using Handle = H;
+    static Handle Invalid() { return nullptr; }
+    static bool IsValid(Handle h) { return h != nullptr; }
+};
+
 struct KernelHandleTraits {  // threads, events: null when absent
     using Handle = HANDLE;
     static Handle Invalid() { return nullptr; }
@@ -58,18 +67,8 @@ struct FindHandleTraits {
     static bool IsValid(Handle h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
     static void Close(Handle h) { FindClose(h); }
 };
-struct LibraryHandleTraits {
-    using Handle = HMODULE;
-    static Handle Invalid() { return nullptr; }
-    static bool IsValid(Handle h) { return h != nullptr; }
-    static void Close(Handle h) { FreeLibrary(h); }
-};
-struct InternetHandleTraits {
-    using Handle = HINTERNET;
-    static Handle Invalid() { return nullptr; }
-    static bool IsValid(Handle h) { return h != nullptr; }
-    static void Close(Handle h) { InternetCloseHandle(h); }
-};
+struct LibraryHandleTraits : NullWhenAbsent<HMODULE> { static void Close(Handle h) { FreeLibrary(h); } };
+struct InternetHandleTraits : NullWhenAbsent<HINTERNET> { static void Close(Handle h) { InternetCloseHandle(h); } };
 
 using CKernelHandle = CUniqueHandle<KernelHandleTraits>;
 using CFileHandle = CUniqueHandle<FileHandleTraits>;

@@ -1,8 +1,8 @@
 #pragma once
 // The start-up choice of the language resource DLL. The DLL named in
 // "Config.ini" is used when it is there; otherwise every DLL in the Language
-// folder is listed under the language name it carries (string 122), and the
-// first of that list becomes the setting.
+// folder is listed under the language name it carries (IDS_LANGUAGE_NAME),
+// and the first of that list becomes the setting.
 
 #include <map>
 

@@ -4,9 +4,9 @@
 
 #include "resources/languages/language_ids.h"
 #include "tests/download/download_harness.h"
-#include "tests/support/download_driver.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_http_server.h"
+#include "tests/support/update_server.h"
 
 namespace {
 
@@ -31,23 +31,12 @@ struct Scene {
         run.timeoutMs = timeoutMs;
         return run;
     }
-    Files Left() const { return FolderFiles(folder.path()); }
+    FolderListing Left() const { return ListFolder(folder.path()); }
 
     TestHttpServer server;
     UseProxy proxy;
     TempFolder folder;
 };
-
-// The server sends the first part of the body and then waits for the gate,
-// so the user acts while the download is surely under way.
-TestHttpServer::Handler HeldAfter(const std::string& body, size_t cut) {
-    return [body, cut](const HttpRequest&) {
-        HttpResponse response = HttpResponse::Ok(body);
-        response.cutAfter = cut;
-        response.holdAfterCut = true;
-        return response;
-    };
-}
 
 TEST(DownloadDialog, SavesTheReleaseUnderTheLastPieceOfTheFinalAddress) {
     struct Case {
@@ -70,7 +59,7 @@ TEST(DownloadDialog, SavesTheReleaseUnderTheLastPieceOfTheFinalAddress) {
         {"earlier file replaced", Wide(kRelease), "/files/setup.exe", L"setup.exe", true},
         {"empty release replaces too", Wide(kHost + "/files/empty.exe"), "/files/empty.exe", L"empty.exe", true},
     };
-    const std::string body = PatternBody(150 * 1024 + 77);
+    const std::string body = PatternBytes(150 * 1024 + 77);
     TestHttpServer server([&](const HttpRequest& request) {
         if (request.pathAndQuery == "/files/latest") return HttpResponse::Redirect(kHost + "/files/setup-3.2.exe");
         if (request.pathAndQuery == "/files/chain") return HttpResponse::Redirect(kHost + "/mirror/pick?file=quorvel");
@@ -96,12 +85,12 @@ TEST(DownloadDialog, SavesTheReleaseUnderTheLastPieceOfTheFinalAddress) {
         ExpectClosedQuietly(outcome);
         EXPECT_EQ(outcome.internetCloses, "rci");
         const bool empty = c.savedAs == L"empty.exe";
-        EXPECT_EQ(FolderFiles(folder.path()), (Files{{c.savedAs, empty ? "" : body}}));
+        EXPECT_EQ(ListFolder(folder.path()), (FolderListing{{c.savedAs, empty ? "" : body}}));
         const std::vector<HttpRequest> requests = server.Requests();
         ASSERT_GT(requests.size(), before);
         EXPECT_EQ(requests[before].pathAndQuery, c.firstRequest);
         EXPECT_EQ(requests[before].host, "downloads.quorvel.example");
-        EXPECT_EQ(requests[before].Header("user-agent"), "hollow-brook Checker");
+        EXPECT_EQ(requests[before].Header("user-agent"), kDownloadUserAgent);
         EXPECT_EQ(outcome.finalFileNameText, c.savedAs);
         // An empty release has no chunk: the percentage keeps the template's text.
         EXPECT_EQ(outcome.finalPercentText, empty ? kFixturePercentText : L"100%");
@@ -109,82 +98,50 @@ TEST(DownloadDialog, SavesTheReleaseUnderTheLastPieceOfTheFinalAddress) {
     }
 }
 
-// A release answered with the given kind of length header.
-HttpResponse WithLength(const std::string& body, HttpResponse::Length length) {
-    HttpResponse r = HttpResponse::Ok(body);
-    r.length = length;
-    return r;
-}
-
-HttpResponse WithLengthText(const std::string& body, const char* text) {
-    HttpResponse r = WithLength(body, HttpResponse::Length::Text);
-    r.lengthText = text;
-    return r;
-}
-
 TEST(DownloadDialog, FailedDownloadLeavesNothingNewAndKeepsTheEarlierFile) {
+    const std::string body = PatternBytes(80 * 1024 + 5);
+    const HttpResponse release = HttpResponse::Ok(body);
     struct Case {
         const char* label;
-        std::function<HttpResponse(const std::string& body)> respond;
-        bool nameShown;  // the file had been created when it failed
+        HttpResponse response;  // to the release address
+        bool nameShown;         // the file had been created when it failed
     };
     const Case cases[] = {
-        {"not found page", [](const std::string&) { return HttpResponse::Status(404, "Not Found", "<p>gone</p>"); },
-         false},
-        {"server error page",
-         [](const std::string&) { return HttpResponse::Status(500, "Internal Server Error", "<p>oops</p>"); }, false},
-        {"redirect to a missing file", [](const std::string&) { return HttpResponse::Redirect(kHost + "/gone.exe"); },
-         false},
-        {"no length", [](const std::string& body) { return WithLength(body, HttpResponse::Length::None); }, false},
-        {"chunked, no length", [](const std::string& body) { return WithLength(body, HttpResponse::Length::Chunked); },
-         false},
-        {"negative length", [](const std::string& body) { return WithLengthText(body, "-20"); }, false},
-        {"length not a number", [](const std::string& body) { return WithLengthText(body, "twenty"); }, false},
-        {"length beyond 32 bits", [](const std::string& body) { return WithLengthText(body, "4294967296"); }, false},
-        {"body cut short",
-         [](const std::string& body) {
-             HttpResponse r = HttpResponse::Ok(body);
-             r.cutAfter = body.size() / 2;
-             return r;
-         },
-         true},
-        {"shorter than announced",
-         [](const std::string& body) {
-             HttpResponse r = HttpResponse::Ok(body);
-             r.length = HttpResponse::Length::Announce;
-             r.announcedLength = static_cast<long long>(body.size()) + 5000;
-             return r;
-         },
-         true},
-        {"redirect to a device name",
-         [](const std::string&) { return HttpResponse::Redirect(kHost + "/files/CON"); }, false},
-        {"redirect to another file's stream",
-         [](const std::string&) { return HttpResponse::Redirect(kHost + "/files/setup.exe:payload"); }, false},
-        {"redirect to a name Windows would shorten",
-         [](const std::string&) { return HttpResponse::Redirect(kHost + "/files/setup.exe."); }, false},
+        {"not found page", HttpResponse::Status(404, "Not Found", "<p>gone</p>"), false},
+        {"server error page", HttpResponse::Status(500, "Internal Server Error", "<p>oops</p>"), false},
+        {"redirect to a missing file", HttpResponse::Redirect(kHost + "/gone.exe"), false},
+        {"no length", release.WithLength(HttpResponse::Length::None), false},
+        {"chunked, no length", release.WithLength(HttpResponse::Length::Chunked), false},
+        {"negative length", release.WithLengthText("-20"), false},
+        {"length not a number", release.WithLengthText("twenty"), false},
+        {"length beyond 32 bits", release.WithLengthText("4294967296"), false},
+        {"body cut short", release.CutAfter(body.size() / 2), true},
+        {"shorter than announced", release.AnnouncingLength(static_cast<long long>(body.size()) + 5000), true},
+        {"redirect to a device name", HttpResponse::Redirect(kHost + "/files/CON"), false},
+        {"redirect to another file's stream", HttpResponse::Redirect(kHost + "/files/setup.exe:payload"), false},
+        {"redirect to a name Windows would shorten", HttpResponse::Redirect(kHost + "/files/setup.exe."), false},
     };
-    const std::string body = PatternBody(80 * 1024 + 5);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         Scene scene([&](const HttpRequest& request) {
-            if (request.pathAndQuery == "/files/setup.exe") return c.respond(body);
+            if (request.pathAndQuery == "/files/setup.exe") return c.response;
             if (request.pathAndQuery == "/gone.exe") return HttpResponse::Status(404, "Not Found", "<p>gone</p>");
             // Whatever a redirect leads to would be a fine release.
-            return HttpResponse::Ok(body);
+            return release;
         });
         const DownloadOutcome outcome = RunDownloadDialog(scene.Run());
 
         ExpectClosedQuietly(outcome);
         EXPECT_EQ(outcome.internetCloses, "rci");
         EXPECT_GE(scene.server.RequestCount(), 1u);
-        EXPECT_EQ(scene.Left(), (Files{{L"setup.exe", kEarlier}}));
+        EXPECT_EQ(scene.Left(), (FolderListing{{L"setup.exe", kEarlier}}));
         EXPECT_EQ(outcome.finalFileNameText, c.nameShown ? L"setup.exe" : kFixtureFileNameText);
     }
 }
 
 TEST(DownloadDialog, WorkerThatFailsAtOnceClosesTheDialogWithoutAMessage) {
     const std::wstring addresses[] = {
-        Wide(TestHttpServer::GoneAddress() + "/files/setup.exe"),
+        Wide(AddressWithNoServer() + "/files/setup.exe"),
         L"setup.exe",
         L"ftp://downloads.quorvel.example/files/setup.exe",
         L"",
@@ -198,13 +155,13 @@ TEST(DownloadDialog, WorkerThatFailsAtOnceClosesTheDialogWithoutAMessage) {
         run.folder = folder.path();
         const DownloadOutcome outcome = RunDownloadDialog(run);
         ExpectClosedQuietly(outcome);
-        EXPECT_TRUE(FolderFiles(folder.path()).empty());
+        EXPECT_TRUE(ListFolder(folder.path()).empty());
         EXPECT_EQ(outcome.finalFileNameText, kFixtureFileNameText);
     }
 }
 
 TEST(DownloadDialog, SecureAddressIsFetchedOnlyThroughAnEncryptedTunnel) {
-    TestHttpServer server([](const HttpRequest&) { return HttpResponse::Status(502, "Bad Gateway"); });
+    TestHttpServer server(AnswerEveryRequest(HttpResponse::Status(502, "Bad Gateway")));
     UseProxy proxy(server.Address());
     TempFolder folder;
     DownloadRun run;
@@ -220,7 +177,7 @@ TEST(DownloadDialog, SecureAddressIsFetchedOnlyThroughAnEncryptedTunnel) {
         EXPECT_EQ(request.method, "CONNECT");
         EXPECT_NE(request.requestLine.find("downloads.quorvel.example:443"), std::string::npos) << request.requestLine;
     }
-    EXPECT_TRUE(FolderFiles(folder.path()).empty());
+    EXPECT_TRUE(ListFolder(folder.path()).empty());
 }
 
 // Creates `path` and the folders above it that are missing. The long form
@@ -253,8 +210,8 @@ TEST(DownloadDialog, ReleaseLandsInAnyFolderThatCanHoldIt) {
     };
     const Case cases[] = {{"a short folder", 0}, {"a folder of 247 characters", 247},
                           {"a folder of 248 characters", 248}, {"a folder of 253 characters", 253}};
-    const std::string body = PatternBody(20 * 1024 + 3, 13);
-    TestHttpServer server([&](const HttpRequest&) { return HttpResponse::Ok(body); });
+    const std::string body = PatternBytes(20 * 1024 + 3, 13);
+    TestHttpServer server(AnswerEveryRequest(HttpResponse::Ok(body)));
     UseProxy proxy(server.Address());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -268,13 +225,13 @@ TEST(DownloadDialog, ReleaseLandsInAnyFolderThatCanHoldIt) {
         const DownloadOutcome outcome = RunDownloadDialog(run);
 
         ExpectClosedQuietly(outcome);
-        EXPECT_EQ(FolderFiles(folder), (Files{{L"q.exe", body}}));
+        EXPECT_EQ(ListFolder(folder), (FolderListing{{L"q.exe", body}}));
     }
 }
 
 TEST(DownloadDialog, FolderThatDoesNotExistGetsNothing) {
-    const std::string body = PatternBody(4096);
-    TestHttpServer server([&](const HttpRequest&) { return HttpResponse::Ok(body); });
+    const std::string body = PatternBytes(4096);
+    TestHttpServer server(AnswerEveryRequest(HttpResponse::Ok(body)));
     UseProxy proxy(server.Address());
     TempFolder parent;
     DownloadRun run;
@@ -284,7 +241,7 @@ TEST(DownloadDialog, FolderThatDoesNotExistGetsNothing) {
     ExpectClosedQuietly(outcome);
     EXPECT_EQ(server.RequestCount(), 1u);
     EXPECT_FALSE(FileExists(parent / L"missing"));
-    EXPECT_TRUE(FolderFiles(parent.path()).empty());
+    EXPECT_TRUE(ListFolder(parent.path()).empty());
 }
 
 TEST(DownloadDialog, CancelAsksFirstAndYesKeepsNothingWhileNoGoesOn) {
@@ -301,10 +258,10 @@ TEST(DownloadDialog, CancelAsksFirstAndYesKeepsNothingWhileNoGoesOn) {
         {"close box, No", true, false, IDNO},
         {"pressed twice, No", false, true, IDNO},
     };
-    const std::string body = PatternBody(400 * 1024, 3);
+    const std::string body = PatternBytes(400 * 1024, 3);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        Scene scene(HeldAfter(body, 100 * 1024));
+        Scene scene(AnswerEveryRequest(HttpResponse::Ok(body).HeldAfter(100 * 1024)));
         DownloadRun run = scene.Run();
         run.user = [&](DownloadUser& user) {
             if (!user.WaitForDialog() || !user.WaitForText(IDC_DOWNLOAD_PERCENT, L"25%")) return;
@@ -326,9 +283,9 @@ TEST(DownloadDialog, CancelAsksFirstAndYesKeepsNothingWhileNoGoesOn) {
 
         ExpectClosedQuietly(outcome, 1);
         if (c.answer == IDYES) {
-            EXPECT_EQ(scene.Left(), (Files{{L"setup.exe", kEarlier}}));
+            EXPECT_EQ(scene.Left(), (FolderListing{{L"setup.exe", kEarlier}}));
         } else {
-            EXPECT_EQ(scene.Left(), (Files{{L"setup.exe", body}}));
+            EXPECT_EQ(scene.Left(), (FolderListing{{L"setup.exe", body}}));
             EXPECT_EQ(outcome.finalPercentText, L"100%");
             EXPECT_EQ(outcome.finalProgressPosition, 100);
         }
@@ -340,8 +297,8 @@ TEST(DownloadDialog, PercentageShowsZeroForATinyFirstChunkAndReachesHundredOnlyA
     // cancel question is up while the last byte arrives: the worker shows
     // 100% and holds before keeping anything, and the answer decides. A
     // first chunk of 1 KiB out of 300 KiB is 0%, not the template's text.
-    const std::string last = PatternBody(100 * 1024 + 1, 5);
-    const std::string large = PatternBody(300 * 1024, 6);
+    const std::string last = PatternBytes(100 * 1024 + 1, 5);
+    const std::string large = PatternBytes(300 * 1024, 6);
     struct Case {
         const char* label;
         const std::string& body;
@@ -356,7 +313,7 @@ TEST(DownloadDialog, PercentageShowsZeroForATinyFirstChunkAndReachesHundredOnlyA
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        Scene scene(HeldAfter(c.body, c.heldAfter));
+        Scene scene(AnswerEveryRequest(HttpResponse::Ok(c.body).HeldAfter(c.heldAfter)));
         DownloadRun run = scene.Run();
         run.user = [&](DownloadUser& user) {
             if (!user.WaitForDialog() || !user.WaitForText(IDC_DOWNLOAD_PERCENT, c.shownWhileHeld)) return;
@@ -377,7 +334,7 @@ TEST(DownloadDialog, PercentageShowsZeroForATinyFirstChunkAndReachesHundredOnlyA
         const DownloadOutcome outcome = RunDownloadDialog(run);
 
         ExpectClosedQuietly(outcome, c.answer ? 1 : 0);
-        EXPECT_EQ(scene.Left(), (Files{{L"setup.exe", c.answer == IDYES ? kEarlier : c.body}}));
+        EXPECT_EQ(scene.Left(), (FolderListing{{L"setup.exe", c.answer == IDYES ? kEarlier : c.body}}));
         if (c.answer != IDYES) {
             EXPECT_EQ(outcome.finalPercentText, L"100%");
         }
@@ -390,11 +347,11 @@ TEST(DownloadDialog, DialogThatLetsGoOfAWorkerStuckInTheNetworkKeepsNothingOfIt)
         bool answerYes;  // the user cancels; otherwise the thread's quit message ends the dialog
     };
     const Case cases[] = {{"cancel answered Yes", true}, {"dialog ended from outside", false}};
-    const std::string body = PatternBody(64 * 1024, 7);
+    const std::string body = PatternBytes(64 * 1024, 7);
     const DWORD uiThread = GetCurrentThreadId();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        Scene scene(HeldAfter(body, 8 * 1024));
+        Scene scene(AnswerEveryRequest(HttpResponse::Ok(body).HeldAfter(8 * 1024)));
         // Longer than the test may take: only the gate frees the worker.
         DownloadRun run = scene.Run(600000);
         run.user = [&](DownloadUser& user) {
@@ -425,7 +382,7 @@ TEST(DownloadDialog, DialogThatLetsGoOfAWorkerStuckInTheNetworkKeepsNothingOfIt)
         // Meanwhile: the earlier file and the worker's unfinished partial file.
         EXPECT_EQ(filesMeanwhile, 2u);
         // Once freed, the worker found itself let go of and kept nothing.
-        EXPECT_EQ(scene.Left(), (Files{{L"setup.exe", kEarlier}}));
+        EXPECT_EQ(scene.Left(), (FolderListing{{L"setup.exe", kEarlier}}));
     }
 }
 
@@ -436,30 +393,26 @@ TEST(DownloadDialog, StalledServerEndsTheWorkerAfterItsTimeOut) {
         bool nameShown;
     };
     const Case cases[] = {{"no answer at all", true, false}, {"silent in the middle of the body", false, true}};
-    const std::string body = PatternBody(64 * 1024, 8);
+    const std::string body = PatternBytes(64 * 1024, 8);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const TestHttpServer::Handler held = HeldAfter(body, 16 * 1024);
-        Scene scene([&](const HttpRequest& request) {
-            HttpResponse response = held(request);
-            response.stall = c.beforeAnswer;
-            return response;
-        });
+        Scene scene(AnswerEveryRequest(c.beforeAnswer ? HttpResponse::Stalled()
+                                                      : HttpResponse::Ok(body).HeldAfter(16 * 1024)));
         const DownloadOutcome outcome = RunDownloadDialog(scene.Run(1000));
 
         ExpectClosedQuietly(outcome);
         EXPECT_EQ(scene.server.RequestCount(), 1u);
-        EXPECT_EQ(scene.Left(), (Files{{L"setup.exe", kEarlier}}));
+        EXPECT_EQ(scene.Left(), (FolderListing{{L"setup.exe", kEarlier}}));
         EXPECT_EQ(outcome.finalFileNameText, c.nameShown ? L"setup.exe" : kFixtureFileNameText);
     }
 }
 
 TEST(DownloadDialog, WorkerEndingUnderTheQuestionClosesTheDialogOnceAnswered) {
     const int answers[] = {IDYES, IDNO};
-    const std::string body = PatternBody(64 * 1024, 9);
+    const std::string body = PatternBytes(64 * 1024, 9);
     for (int answer : answers) {
         SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
-        Scene scene(HeldAfter(body, 16 * 1024));
+        Scene scene(AnswerEveryRequest(HttpResponse::Ok(body).HeldAfter(16 * 1024)));
         // The held body runs into this while the question is open.
         DownloadRun run = scene.Run(1500);
         run.user = [&](DownloadUser& user) {
@@ -476,7 +429,7 @@ TEST(DownloadDialog, WorkerEndingUnderTheQuestionClosesTheDialogOnceAnswered) {
         const DownloadOutcome outcome = RunDownloadDialog(run);
 
         ExpectClosedQuietly(outcome, 1);
-        EXPECT_EQ(scene.Left(), (Files{{L"setup.exe", kEarlier}}));
+        EXPECT_EQ(scene.Left(), (FolderListing{{L"setup.exe", kEarlier}}));
     }
 }
 

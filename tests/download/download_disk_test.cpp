@@ -38,7 +38,7 @@ std::string ScratchDriveProblem(const wchar_t* root, bool readOnly) {
 
 // Downloads `body` as setup.exe into `folder`; the server counts the requests.
 DownloadOutcome DownloadInto(const std::wstring& folder, const std::string& body, size_t& requests) {
-    TestHttpServer server([&](const HttpRequest&) { return HttpResponse::Ok(body); });
+    TestHttpServer server(AnswerEveryRequest(HttpResponse::Ok(body)));
     UseProxy proxy(server.Address());
     DownloadRun run;
     run.url = kAddress;
@@ -61,14 +61,14 @@ TEST(DownloadDisk, DiskThatFillsUpKeepsTheEarlierFileAndNoPartOfTheNewOne) {
                           {"larger than the disk", 256 * 1024, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const std::string body = PatternBody(c.size, 11);
+        const std::string body = PatternBytes(c.size, 11);
         ASSERT_TRUE(WriteFileBytes(L"V:\\setup.exe", kEarlier));
         size_t requests = 0;
         const DownloadOutcome outcome = DownloadInto(L"V:\\", body, requests);
 
         ExpectClosedQuietly(outcome);
         EXPECT_EQ(requests, 1u);
-        EXPECT_EQ(FolderFiles(L"V:"), (Files{{L"setup.exe", c.fits ? body : kEarlier}}));
+        EXPECT_EQ(ListFolder(L"V:"), (FolderListing{{L"setup.exe", c.fits ? body : kEarlier}}));
         DeleteFileW(L"V:\\setup.exe");
     }
 }
@@ -77,11 +77,11 @@ TEST(DownloadDisk, ReadOnlyFolderGetsNothing) {
     const std::string problem = ScratchDriveProblem(L"W:\\", true);
     if (!problem.empty()) GTEST_SKIP() << problem;
     size_t requests = 0;
-    const DownloadOutcome outcome = DownloadInto(L"W:\\", PatternBody(4096, 12), requests);
+    const DownloadOutcome outcome = DownloadInto(L"W:\\", PatternBytes(4096, 12), requests);
 
     ExpectClosedQuietly(outcome);
     EXPECT_EQ(requests, 1u);
-    EXPECT_TRUE(FolderFiles(L"W:").empty());
+    EXPECT_TRUE(ListFolder(L"W:").empty());
     EXPECT_EQ(outcome.finalFileNameText, kFixtureFileNameText);
 }
 

@@ -4,15 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
 #include <new>
-#include <thread>
+#include <string>
+#include <vector>
 
 #include "download/download_dialog.h"
 #include "resources/languages/language_ids.h"
-#include "tests/support/dialog_driver.h"
-#include "tests/support/download_driver.h"
+#include "tests/support/dialog_creation_log.h"
+#include "tests/support/modal_loop_watchdog.h"
+#include "tests/support/user_driver.h"
 #include "tests/support/wininet_spy.h"
-#include "tests/support/temp_folder.h"
 #include "ui/resource_module.h"
 
 const wchar_t kFixtureDllName[] = L"DownloadFixture.dll";
@@ -51,8 +53,9 @@ struct RunContext {
 
 namespace {
 
-constexpr DWORD kWindowTimeoutMs = 15000;
-constexpr DWORD kCloseTimeoutMs = 30000;
+// Far beyond a run whose user does each step at once; only a dialog that
+// never closes reaches it.
+constexpr DWORD kDialogBoundMs = 60000;
 constexpr DWORD kWorkerEndTimeoutMs = 60000;
 constexpr unsigned char kPoison = 0xA5;
 // Pressed after the keys under test: it is not dropped, so once it reaches
@@ -113,9 +116,7 @@ private:
 }  // namespace
 
 bool DownloadUser::WaitForDialog() {
-    m_dialog = WaitForThreadDialog(
-        m_uiThread, [](HWND window) { return GetDlgItem(window, IDC_DOWNLOAD_PROGRESS) != nullptr; },
-        kWindowTimeoutMs);
+    m_dialog = m_driver.WaitForDownloadDialog();
     if (!m_dialog) Fail("the download dialog did not appear");
     return m_dialog != nullptr;
 }
@@ -123,14 +124,14 @@ bool DownloadUser::WaitForDialog() {
 std::wstring DownloadUser::Text(int controlId) const { return DialogItemText(m_dialog, controlId); }
 
 bool DownloadUser::WaitForText(int controlId, const std::wstring& text) {
-    if (WaitUntil([&] { return Text(controlId) == text; }, kWindowTimeoutMs)) return true;
+    if (m_driver.WaitForText(m_dialog, controlId, text)) return true;
     Fail("control " + std::to_string(controlId) + " never showed \"" + Narrow(text) + "\", last \"" +
          Narrow(Text(controlId)) + "\"");
     return false;
 }
 
 bool DownloadUser::WaitUntilReading(size_t count) {
-    if (WaitUntil([&] { return m_wininet.ReadsStarted() >= count; }, kWindowTimeoutMs)) return true;
+    if (m_driver.Await([&] { return m_wininet.ReadsStarted() >= count; })) return true;
     Fail("the worker never began read " + std::to_string(count));
     return false;
 }
@@ -138,7 +139,7 @@ bool DownloadUser::WaitUntilReading(size_t count) {
 int DownloadUser::ProgressPosition() const {
     DWORD_PTR position = 0;
     if (!SendMessageTimeoutW(GetDlgItem(m_dialog, IDC_DOWNLOAD_PROGRESS), PBM_GETPOS, 0, 0, SMTO_NORMAL,
-                             kWindowTimeoutMs, &position))
+                             m_driver.WindowWaitMs(), &position))
         return -1;
     return static_cast<int>(position);
 }
@@ -148,9 +149,10 @@ void DownloadUser::PressCancel() {
 }
 
 void DownloadUser::PressDroppedKeys(std::initializer_list<WPARAM> keys) {
+    const DWORD dialogThread = GetWindowThreadProcessId(m_dialog, nullptr);
     GUITHREADINFO focus = {};
     focus.cbSize = sizeof focus;
-    const HWND target = GetGUIThreadInfo(m_uiThread, &focus) && focus.hwndFocus ? focus.hwndFocus : m_dialog;
+    const HWND target = GetGUIThreadInfo(dialogThread, &focus) && focus.hwndFocus ? focus.hwndFocus : m_dialog;
     const size_t before = m_context.KeysReached().size();
     std::vector<WPARAM> pressed(keys);
     pressed.push_back(kMarkerKey);
@@ -162,7 +164,7 @@ void DownloadUser::PressDroppedKeys(std::initializer_list<WPARAM> keys) {
         const std::vector<WPARAM> reached = m_context.KeysReached();
         return reached.size() > before && reached.back() == kMarkerKey;
     };
-    if (!WaitUntil(markerReached, kWindowTimeoutMs)) {
+    if (!m_driver.Await(markerReached)) {
         Fail("the key presses were never taken");
         return;
     }
@@ -170,12 +172,12 @@ void DownloadUser::PressDroppedKeys(std::initializer_list<WPARAM> keys) {
     for (size_t i = before; i + 1 < reached.size(); ++i)
         Fail("a dropped key reached a window of the dialog: " + std::to_string(reached[i]));
     if (!IsWindowVisible(m_dialog)) Fail("a key press closed the dialog");
-    for (HWND window : VisibleThreadDialogs(m_uiThread))
-        if (IsMessageBox(window)) Fail("a key press asked a question");
+    if (!VisibleWindows(WindowQuery::Dialogs(WindowOwner::Thread(dialogThread), IsMessageBox)).empty())
+        Fail("a key press asked a question");
 }
 
 HWND DownloadUser::WaitForQuestion() {
-    HWND question = WaitForThreadDialog(m_uiThread, IsMessageBox, kWindowTimeoutMs);
+    HWND question = m_driver.WaitForMessageBox();
     if (!question) {
         Fail("the cancel question did not appear");
         return nullptr;
@@ -190,51 +192,26 @@ void DownloadUser::Answer(HWND question, int id) {
 }
 
 bool DownloadUser::WaitUntilHidden() {
-    if (WaitUntil([&] { return !IsWindowVisible(m_dialog); }, kWindowTimeoutMs)) return true;
+    if (m_driver.Await([&] { return !IsWindowVisible(m_dialog); })) return true;
     Fail("the dialog stayed visible");
     return false;
 }
 
 bool DownloadUser::WaitForWorkerEnd() {
-    const std::shared_ptr<CDownloadState> state = State();
+    const std::shared_ptr<CDownloadState> state = m_context.State();
     if (state && state->m_hThread && WaitForSingleObject(state->m_hThread.get(), kWorkerEndTimeoutMs) == WAIT_OBJECT_0)
         return true;
     Fail("the worker did not end");
     return false;
 }
 
-std::shared_ptr<CDownloadState> DownloadUser::State() const { return m_context.State(); }
-
-void DownloadUser::Fail(const std::string& what) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_failures.push_back(what);
-}
-
-std::vector<std::string> DownloadUser::Failures() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_failures;
-}
+void DownloadUser::Fail(const std::string& what) { m_failures.push_back(what); }
 
 DownloadOutcome RunDownloadDialog(const DownloadRun& run) {
     CResourceModule::Instance(kFixtureDllName);
     DownloadOutcome outcome;
     RunContext context;
-    const DWORD uiThread = GetCurrentThreadId();
     WinInetSpy wininet;
-    DownloadUser user(uiThread, context, wininet);
-    HANDLE modalDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-
-    std::thread userThread([&] {
-        if (run.user) run.user(user);
-        // The dialog has to close by itself by now. If it does not, the run
-        // is ended from outside, so the test reports instead of hanging.
-        if (WaitForSingleObject(modalDone, kCloseTimeoutMs) != WAIT_OBJECT_0) {
-            user.Fail("the dialog did not close");
-            do {
-                PostThreadMessageW(uiThread, WM_QUIT, 0, 0);
-            } while (WaitForSingleObject(modalDone, 1000) == WAIT_TIMEOUT);
-        }
-    });
 
     // The dialog lives in storage of its own, overwritten once it is gone: a
     // worker that still wrote to it would show there.
@@ -244,20 +221,24 @@ DownloadOutcome RunDownloadDialog(const DownloadRun& run) {
         auto* dialog = new (storage) ObservedDownloadDlg(context);
         dialog->SetDownloadInfo(run.url.c_str(), run.folder.c_str());
         dialog->SetNetworkTimeout(run.timeoutMs);
-        outcome.modalResult = dialog->DoModal();
-        SetEvent(modalDone);
-        outcome.dialogLeftOnScreen = !VisibleThreadDialogs(uiThread).empty();
+        {
+            ModalLoopWatchdog watchdog(kDialogBoundMs);
+            // Only the user thread notes failures until Finish has joined it.
+            UserThread user([&](const UserDriver& driver) {
+                DownloadUser script(driver, context, wininet, outcome.userFailures);
+                if (run.user) run.user(script);
+            });
+            outcome.modalResult = dialog->DoModal();
+            watchdog.Release();
+            user.Finish();
+        }
+        outcome.dialogLeftOnScreen =
+            !VisibleWindows(WindowQuery::Dialogs(WindowOwner::Thread(GetCurrentThreadId()))).empty();
         dialog->~ObservedDownloadDlg();
         outcome.dialogsCreated = log.Titles();
     }
     std::memset(storage, kPoison, sizeof storage);
     if (run.whileWorkerMayRun) run.whileWorkerMayRun(context.State());
-    userThread.join();
-    CloseHandle(modalDone);
-    // A quit message posted just as the dialog closed must not end the next run.
-    MSG stray;
-    while (PeekMessageW(&stray, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
     if (run.afterDialog) run.afterDialog();
 
     const std::shared_ptr<CDownloadState> state = context.State();
@@ -271,7 +252,6 @@ DownloadOutcome RunDownloadDialog(const DownloadRun& run) {
     outcome.finalFileNameText = context.fileNameText;
     outcome.finalPercentText = context.percentText;
     outcome.finalProgressPosition = context.progress;
-    outcome.userFailures = user.Failures();
     outcome.internetCloses = wininet.Closes();
     return outcome;
 }
@@ -292,36 +272,4 @@ void ExpectClosedQuietly(const DownloadOutcome& outcome, size_t questions) {
     std::string failures;
     for (const std::string& failure : outcome.userFailures) failures += failure + "\n";
     EXPECT_TRUE(outcome.userFailures.empty()) << failures;
-}
-
-void PrintTo(const Content& content, std::ostream* out) {
-    if (content.bytes.size() <= 64) {
-        *out << '"' << content.bytes << '"';
-        return;
-    }
-    uint32_t hash = 2166136261u;
-    for (unsigned char byte : content.bytes) hash = (hash ^ byte) * 16777619u;
-    *out << content.bytes.size() << " bytes, FNV-1a " << std::hex << hash << std::dec;
-}
-
-Files FolderFiles(const std::wstring& folder) {
-    Files files;
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return files;
-    do {
-        const std::wstring name = data.cFileName;
-        if (name == L"." || name == L"..") continue;
-        std::string content;
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ReadFileBytes(folder + L"\\" + name, content);
-        files[name] = Content(content);
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-    return files;
-}
-
-std::string PatternBody(size_t size, unsigned seed) {
-    std::string body(size, '\0');
-    for (size_t i = 0; i < size; ++i) body[i] = static_cast<char>((i * 131 + seed * 7 + (i >> 10)) & 0xFF);
-    return body;
 }

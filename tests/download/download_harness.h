@@ -1,19 +1,16 @@
 #pragma once
 // Runs the download dialog the way the program does (construct,
-// SetDownloadInfo, DoModal, destroy) on the test's thread, while a "user"
-// thread plays a script against it. Afterwards it waits for the worker and
-// reports everything a test checks about how the run ended.
+// SetDownloadInfo, DoModal, destroy) on the test's thread, while the kit's
+// user thread plays a script against it and the kit's watchdog ends a dialog
+// that never closes. Afterwards it waits for the worker and reports
+// everything a test checks about how the run ended.
 
 #include <windows.h>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
-#include <map>
 #include <memory>
-#include <mutex>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -28,12 +25,18 @@ extern const wchar_t kFixturePercentText[];
 extern const wchar_t kFixtureFileNameText[];
 
 struct RunContext;
+class UserDriver;
 class WinInetSpy;
 
+// The user of one run: the kit's user driver for what is on the screen, and
+// what only a test inside the process sees or does (the worker's reads, keys
+// that reach the dialog, the shared state). Every step that does not come
+// about is noted as a failure of the run.
 class DownloadUser {
 public:
-    DownloadUser(DWORD uiThread, RunContext& context, const WinInetSpy& wininet)
-        : m_uiThread(uiThread), m_context(context), m_wininet(wininet) {}
+    DownloadUser(const UserDriver& driver, RunContext& context, const WinInetSpy& wininet,
+                 std::vector<std::string>& failures)
+        : m_driver(driver), m_context(context), m_wininet(wininet), m_failures(failures) {}
 
     // Waits for the download dialog to be on the screen.
     bool WaitForDialog();
@@ -59,26 +62,22 @@ public:
     // Waits until the worker has ended.
     bool WaitForWorkerEnd();
 
-    // The state shared by dialog and worker, once the worker was started.
-    std::shared_ptr<CDownloadState> State() const;
-
     void Fail(const std::string& what);
-    std::vector<std::string> Failures() const;
 
 private:
-    const DWORD m_uiThread;
+    const UserDriver& m_driver;
     RunContext& m_context;
     const WinInetSpy& m_wininet;
+    std::vector<std::string>& m_failures;
     HWND m_dialog = nullptr;
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_failures;
 };
 
 struct DownloadRun {
     std::wstring url;
     std::wstring folder;
     DWORD timeoutMs = 10000;
-    // Played on the user thread while the dialog runs; may be empty.
+    // Played on the user thread while the dialog runs; may be empty. Its
+    // waits end once the dialog has returned.
     std::function<void(DownloadUser&)> user;
     // Runs on the test's thread once the dialog object is gone, before the
     // wait for the worker (opens a server's gate, say).
@@ -117,21 +116,3 @@ DownloadOutcome RunDownloadDialog(const DownloadRun& run);
 // 0, closed the WinINet handles it had opened, each child before its parent,
 // and never touched the dialog once the dialog had let go of it.
 void ExpectClosedQuietly(const DownloadOutcome& outcome, size_t questions = 0);
-
-// A file's bytes; a failing comparison prints their size and a fingerprint
-// rather than all of them.
-struct Content {
-    Content() = default;
-    Content(std::string text) : bytes(std::move(text)) {}  // NOLINT: implicit, compares with plain text
-    Content(const char* text) : bytes(text) {}            // NOLINT
-    friend bool operator==(const Content& a, const Content& b) { return a.bytes == b.bytes; }
-    friend bool operator!=(const Content& a, const Content& b) { return a.bytes != b.bytes; }
-    std::string bytes;
-};
-void PrintTo(const Content& content, std::ostream* out);
-
-using Files = std::map<std::wstring, Content>;
-// Files of a folder by name, with their content.
-Files FolderFiles(const std::wstring& folder);
-// A body of `size` bytes that differs at every offset from its neighbours.
-std::string PatternBody(size_t size, unsigned seed = 1);

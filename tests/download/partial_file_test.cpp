@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "download/partial_file.h"
-#include "tests/download/download_harness.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -25,8 +24,8 @@ TEST(PartialFile, TargetShowsTheEarlierFileUntilTheCommitReplacesItInOneStep) {
             ASSERT_TRUE(file.Create(folder.path().c_str()));
             ASSERT_TRUE(file.Write("new ", 4));
             ASSERT_TRUE(file.Write("release", 7));
-            EXPECT_EQ(FolderFiles(folder.path()).size(), 2u);
-            EXPECT_EQ(FolderFiles(folder.path())[L"setup.exe"], "old release");
+            EXPECT_EQ(ListFolder(folder.path()).size(), 2u);
+            EXPECT_EQ(ListFolder(folder.path())[L"setup.exe"], "old release");
             if (c.end == End::Commit) {
                 EXPECT_TRUE(file.Commit((folder / L"setup.exe").c_str()));
             }
@@ -38,7 +37,7 @@ TEST(PartialFile, TargetShowsTheEarlierFileUntilTheCommitReplacesItInOneStep) {
                 EXPECT_STREQ(file.TempPath(), L"");
             }
         }
-        EXPECT_EQ(FolderFiles(folder.path()), (Files{{L"setup.exe", c.left}}));
+        EXPECT_EQ(ListFolder(folder.path()), (FolderListing{{L"setup.exe", c.left}}));
     }
 }
 
@@ -61,7 +60,7 @@ TEST(PartialFile, FailsWithoutTouchingAnythingWhereItCannotWrite) {
     ASSERT_TRUE(file.Create(folder.path().c_str()));
     ASSERT_TRUE(file.Write("data", 4));
     EXPECT_FALSE(file.Commit((folder / L"setup.exe").c_str()));
-    EXPECT_EQ(FolderFiles(folder.path()), (Files{{L"setup.exe", ""}}));
+    EXPECT_EQ(ListFolder(folder.path()), (FolderListing{{L"setup.exe", ""}}));
     EXPECT_TRUE(GetFileAttributesW((folder / L"setup.exe").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
 }
 

@@ -72,9 +72,7 @@ TEST(UpdateRound, NewerReleaseAcceptedIsDownloadedWhole) {
 TEST(UpdateRound, CancelledFolderBrowserDownloadsNothing) {
     Round round;
     ASSERT_NO_FATAL_FAILURE(round.Start("3.2.0", HttpResponse::Ok("unused")));
-    HWND question = round.User().WaitForMessageBox();
-    ASSERT_TRUE(question && PressButton(question, IDYES));
-    HWND browser = round.User().WaitForFolderBrowser();
+    HWND browser = round.User().AgreeToDownload();
     ASSERT_TRUE(browser && PressButton(browser, IDCANCEL));
     round.ExpectCleanEnd();
     round.ExpectRequests(0);

@@ -27,9 +27,8 @@ void Round::ExpectCleanEnd() {
 void Round::ExpectRequests(size_t releaseRequests) {
     const auto requests = m_server.Requests();
     ASSERT_EQ(requests.size(), 1 + releaseRequests);
-    EXPECT_EQ(requests[0].url, kCheckUrl);
-    EXPECT_EQ(requests[0].Header("user-agent"), "Quorvel Checker");
-    for (size_t i = 1; i < requests.size(); ++i) EXPECT_EQ(requests[i].Header("user-agent"), "hollow-brook Checker");
+    ExpectCheckRequest(requests[0]);
+    for (size_t i = 1; i < requests.size(); ++i) EXPECT_EQ(requests[i].Header("user-agent"), kDownloadUserAgent);
 }
 
 HWND Round::CancelAt(int percent, HWND& dialog) {

@@ -102,8 +102,8 @@ TEST(LanguageCatalogueEntries, LeavesOutFilesThatCannotServeWithoutAMessage) {
         const wchar_t* fixture;
     };
     std::vector<Case> cases = {
-        {"string 122 empty", L"empty_name.dll", "", L"empty_name.dll"},
-        {"string 122 missing", L"no_name.dll", "", L"no_name.dll"},
+        {"language name empty", L"empty_name.dll", "", L"empty_name.dll"},
+        {"language name missing", L"no_name.dll", "", L"no_name.dll"},
         {"not named .dll", L"english.txt", "", L"english.dll"},
     };
     for (const BrokenLanguageFile& file : BrokenLanguageFiles())

@@ -3,19 +3,18 @@
 #include <string>
 #include <vector>
 
+#include "resources/languages/language_ids.h"
 #include "settings/language_catalogue.h"
 #include "settings/settings.h"
-#include "tests/support/dialog_driver.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/user_driver.h"
 #include "tests/ui/resource_module_fixture.h"
 #include "ui/resource_module.h"
 
 namespace {
 
 std::wstring Text(const CWideString& text) { return std::wstring(text.c_str(), text.GetLength()); }
-
-const wchar_t kNoResourceMessage[] = L"Can't load resource file !";
 
 // "Config.ini" beside the test program, where CSettings reads and writes.
 std::wstring ConfigPath() { return ModuleFolder() + L"\\Config.ini"; }
@@ -33,7 +32,7 @@ CSettings LoadedSettings() {
 }
 
 // The language name of the DLL that the resource module holds now.
-std::wstring LoadedLanguage() { return Text(CResourceModule::Instance()->LoadString(122)); }
+std::wstring LoadedLanguage() { return Text(CResourceModule::Instance()->LoadString(IDS_LANGUAGE_NAME)); }
 
 struct ResourceFileChoice : ::testing::Test {
     void SetUp() override { DeleteFileW(ConfigPath().c_str()); }
@@ -154,7 +153,7 @@ TEST_F(ResourceFileChoice, NoUsableDllShowsTheFixedMessageAndChangesNothing) {
         MessageBoxAnswerer answerer(GetCurrentProcessId(), IDOK, 30000);
         EXPECT_FALSE(ChooseResourceFile(settings)) << c.what;
         ASSERT_TRUE(answerer.Finish()) << c.what << ": a message box was shown and answered";
-        EXPECT_EQ(answerer.Text(), kNoResourceMessage) << c.what;
+        EXPECT_EQ(answerer.Text(), kNoLanguageMessage) << c.what;
         EXPECT_EQ(ConfigBytes(), config) << c.what;
         EXPECT_EQ(Text(settings.ResourceDLL), L"missing.dll") << c.what;
 
@@ -164,7 +163,7 @@ TEST_F(ResourceFileChoice, NoUsableDllShowsTheFixedMessageAndChangesNothing) {
             ASSERT_TRUE(language.Create());
         }
         ASSERT_TRUE(language.Add(L"english.dll"));
-        EXPECT_EQ(Text(CResourceModule::Instance(L"english.dll")->LoadString(122)), L"English") << c.what;
+        EXPECT_EQ(Text(CResourceModule::Instance(L"english.dll")->LoadString(IDS_LANGUAGE_NAME)), L"English") << c.what;
         CResourceModule::Release();
     }
 }

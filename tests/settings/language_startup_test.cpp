@@ -5,20 +5,18 @@
 #include <ctime>
 #include <string>
 
-#include "tests/support/dialog_driver.h"
+#include "resources/languages/language_ids.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/temp_folder.h"
-#include "tests/support/test_http_server.h"
+#include "tests/support/update_server.h"
+#include "tests/support/user_driver.h"
 
 namespace {
 
-const wchar_t kNoResourceMessage[] = L"Can't load resource file !";
-
-// Whatever the program might send goes to this loopback server, so a run
-// that wrongly went on to the update check shows up in its requests.
+// Whatever the program might send goes to the scripted update server, so a
+// run that wrongly went on to the update check shows up in its requests.
 struct ShippedProgram : ::testing::Test {
-    TestHttpServer server{[](const HttpRequest&) { return HttpResponse::Status(404, "Not Found"); }};
-    UseProxy proxy{server.Address()};
+    ScriptedUpdateServer server;
 };
 
 TEST_F(ShippedProgram, WithoutLanguageFolderShowsTheFixedMessageAndEndsWithoutCheck) {
@@ -31,26 +29,28 @@ TEST_F(ShippedProgram, WithoutLanguageFolderShowsTheFixedMessageAndEndsWithoutCh
         {"no Config.ini", nullptr},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         ProgramFolder program(false);
         if (c.config) {
             ASSERT_TRUE(WriteFileBytes(program.ConfigPath(), c.config));
         }
-        ASSERT_TRUE(program.Start()) << c.what;
+        ASSERT_TRUE(program.Start());
 
-        HWND box = WaitForMessageBox(program.ProcessId(), 30000);
-        ASSERT_NE(box, nullptr) << c.what << ": the message box appears";
-        EXPECT_EQ(MessageBoxText(box), kNoResourceMessage) << c.what;
+        const UserDriver user(WindowOwner::Process(program.ProcessId()), program.Process());
+        HWND box = user.WaitForMessageBox();
+        ASSERT_NE(box, nullptr) << "the message box appears";
+        EXPECT_EQ(MessageBoxText(box), kNoLanguageMessage);
         EXPECT_TRUE(PressButton(box, IDOK));
 
         DWORD exitCode = 1;
-        ASSERT_TRUE(program.Wait(30000, &exitCode)) << c.what << ": ends once the message is dismissed";
-        EXPECT_EQ(exitCode, 0u) << c.what;
+        ASSERT_TRUE(program.Wait(30000, &exitCode)) << "ends once the message is dismissed";
+        EXPECT_EQ(exitCode, 0u);
         std::string config;
         if (c.config) {
             ASSERT_TRUE(ReadFileBytes(program.ConfigPath(), config));
-            EXPECT_EQ(config, c.config) << c.what << ": no stamp, no other change";
+            EXPECT_EQ(config, c.config) << "no stamp, no other change";
         } else {
-            EXPECT_FALSE(FileExists(program.ConfigPath())) << c.what << ": nothing written";
+            EXPECT_FALSE(FileExists(program.ConfigPath())) << "nothing written";
         }
     }
     EXPECT_EQ(server.RequestCount(), 0u) << "no update check ran";
@@ -67,7 +67,7 @@ std::wstring FirstShippedLanguageFile() {
                                         LOAD_LIBRARY_AS_DATAFILE);
         if (!module) continue;
         wchar_t name[129] = {};
-        LoadStringW(module, 122, name, 129);
+        LoadStringW(module, IDS_LANGUAGE_NAME, name, 129);
         FreeLibrary(module);
         // std::wstring compares wchar_t, an unsigned 16-bit unit here.
         if (name[0] && (firstFile.empty() || std::wstring(name) < firstName)) {
@@ -84,13 +84,15 @@ TEST_F(ShippedProgram, MissingConfiguredDllFallsBackToTheFirstLanguageWithoutAMe
     ASSERT_FALSE(expected.empty());
     ProgramFolder program;
     // Checked an hour ago: the run stays inside the two-day schedule.
-    const std::string recent = std::to_string(_time64(nullptr) - 3600);
-    ASSERT_TRUE(WriteFileBytes(program.ConfigPath(),
-                               "[App]\r\nResourceDLL=QVRes_Missing.dll\r\nLastCheckTime=" + recent + "\r\n"));
+    const long long recent = _time64(nullptr) - 3600;
+    ASSERT_TRUE(WriteFileBytes(program.ConfigPath(), "[App]\r\nResourceDLL=QVRes_Missing.dll\r\nLastCheckTime=" +
+                                                         std::to_string(recent) + "\r\n"));
     DWORD exitCode = 1;
     ASSERT_TRUE(program.Run(60000, &exitCode)) << "ends on its own: no message box waits for an answer";
     EXPECT_EQ(exitCode, 0u);
     EXPECT_EQ(ReadIniValue(program.ConfigPath(), L"ResourceDLL"), expected);
+    EXPECT_EQ(StoredCheckTime(program.ConfigPath()), recent) << "the fallback is saved with the stamp as it was";
+    EXPECT_EQ(server.RequestCount(), 0u) << "no update check ran";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tests/support/modal_loop_watchdog.h"
 
+#include <gtest/gtest.h>
+
 namespace {
 
 // Between two quit messages while the loops unwind.
@@ -9,6 +11,7 @@ constexpr DWORD kRepostMs = 200;
 
 ModalLoopWatchdog::ModalLoopWatchdog(DWORD boundMs)
     : m_thread(GetCurrentThreadId()),
+      m_boundMs(boundMs),
       m_released(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       m_watcher([this, boundMs] {
           if (WaitForSingleObject(m_released.get(), boundMs) != WAIT_TIMEOUT) return;
@@ -25,6 +28,11 @@ bool ModalLoopWatchdog::Release() {
     if (m_watcher.joinable()) m_watcher.join();
     MSG leftover;
     while (m_fired && GetCurrentThreadId() == m_thread && PeekMessageW(&leftover, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    if (m_fired && !m_reported) {
+        m_reported = true;
+        ADD_FAILURE() << "the modal loops of the test did not end by themselves within " << m_boundMs
+                      << " ms; the watchdog ended them";
     }
     return m_fired;
 }

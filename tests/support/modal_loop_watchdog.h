@@ -22,14 +22,16 @@ public:
 
     // Call on the watched thread once the code under test has returned. Stops
     // the watchdog and removes any quit message it left in the thread's
-    // queue, so the next modal loop of the test is not ended by it. True when
-    // it had to step in.
+    // queue, so the next modal loop of the test is not ended by it. When the
+    // watchdog had to step in, the running test fails, once, whichever
+    // release notices it. True when it had to step in.
     bool Release();
-    bool Fired() const { return m_fired; }
 
 private:
     const DWORD m_thread;
+    const DWORD m_boundMs;
     CKernelHandle m_released;
     std::atomic<bool> m_fired{false};
+    bool m_reported = false;
     std::thread m_watcher;
 };

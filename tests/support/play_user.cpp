@@ -127,8 +127,7 @@ int wmain(int argc, wchar_t** argv) {
     HWND download = user.WaitForDownloadDialog();
     if (!download) return Fail(L"the download dialog did not appear");
     std::wstring fileName;
-    WaitUntil([&] { return !(fileName = DialogItemText(download, IDC_DOWNLOAD_FILENAME)).empty(); }, kWindowWaitMs,
-              program.Handle());
+    user.Await([&] { return !(fileName = DialogItemText(download, IDC_DOWNLOAD_FILENAME)).empty(); });
     std::wprintf(L"downloading: %ls\n", fileName.c_str());
     if (options.cancelAt >= 0) {
         if (!user.WaitForPercent(download, options.cancelAt, kDownloadWaitMs))

@@ -20,6 +20,8 @@ void CopyTree(const std::wstring& from, const std::wstring& to) {
 
 }  // namespace
 
+const wchar_t kNoLanguageMessage[] = L"Can't load resource file !";
+
 std::wstring PackageDir() { return RUZ_PACKAGE_DIR; }
 
 std::wstring QuorvelFixture(const wchar_t* name) { return std::wstring(RUZ_QUORVEL_FIXTURE_DIR) + L"\\" + name; }

@@ -12,6 +12,10 @@
 #include "tests/support/program_process.h"
 #include "tests/support/temp_folder.h"
 
+// The one message the program ever shows on its own: no language DLL could
+// be loaded.
+extern const wchar_t kNoLanguageMessage[];
+
 // build/package as a Windows path.
 std::wstring PackageDir();
 // A stand-in for the installed Quorvel.exe, built by the build:

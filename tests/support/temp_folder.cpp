@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/program_directory.h"
+
 TempFolder::TempFolder() {
     wchar_t base[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, base);
@@ -61,10 +63,10 @@ bool ReadFileBytes(const std::wstring& path, std::string& bytes) {
 bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::wstring ModuleFolder() {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring text = path;
-    return text.substr(0, text.find_last_of(L"\\/"));
+    const CWideString folder = GetProgramDirectory();
+    std::wstring text(folder.c_str(), static_cast<size_t>(folder.GetLength()));
+    if (!text.empty() && text.back() == L'\\') text.pop_back();
+    return text;
 }
 
 void PrintTo(const FileBytes& file, std::ostream* out) {

@@ -27,7 +27,9 @@ bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
 bool ReadFileBytes(const std::wstring& path, std::string& bytes);
 bool FileExists(const std::wstring& path);
 void RemoveTree(const std::wstring& path);
-// The folder of the running test program, without a trailing backslash.
+// The folder of the running test program, without a trailing backslash, as
+// the program itself finds its folder (base's GetProgramDirectory), however
+// long its path.
 std::wstring ModuleFolder();
 
 // A file's bytes. A failed comparison prints their size and a fingerprint

@@ -136,6 +136,10 @@ std::string AddressWithNoServer() {
     return gone.Address();
 }
 
+TestHttpServer::Handler AnswerEveryRequest(HttpResponse response) {
+    return [response](const HttpRequest&) { return response; };
+}
+
 std::string PatternBytes(size_t size, unsigned seed) {
     std::string bytes(size, '\0');
     for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + seed * 7 + (i >> 10)) & 0xFF);
@@ -175,11 +179,6 @@ TestHttpServer::~TestHttpServer() {
 }
 
 std::string TestHttpServer::Address() const { return "http://127.0.0.1:" + std::to_string(m_port); }
-
-std::string TestHttpServer::GoneAddress() {
-    TestHttpServer gone([](const HttpRequest&) { return HttpResponse::Ok("x"); });
-    return gone.Address();
-}
 
 std::vector<HttpRequest> TestHttpServer::Requests() const {
     std::lock_guard<std::mutex> lock(m_mutex);

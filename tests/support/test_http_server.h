@@ -90,8 +90,6 @@ public:
 
     int Port() const { return m_port; }
     std::string Address() const;  // "http://127.0.0.1:<port>"
-    // The address of a server that has just stopped: nothing listens there.
-    static std::string GoneAddress();
 
     std::vector<HttpRequest> Requests() const;
     size_t RequestCount() const;
@@ -121,6 +119,9 @@ private:
     std::vector<SOCKET> m_openSockets;
     std::vector<HttpRequest> m_requests;
 };
+
+// A handler that answers every request with `response`.
+TestHttpServer::Handler AnswerEveryRequest(HttpResponse response);
 
 // Points WinINet's system proxy setting of this process at `address` for
 // plain HTTP, for as long as the object lives.

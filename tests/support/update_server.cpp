@@ -1,7 +1,19 @@
 #include "tests/support/update_server.h"
 
+#include <gtest/gtest.h>
+
 const char kCheckUrl[] = "http://updates.quorvel.example/go.php?type=check&update=Quorvel";
 const char kReleaseUrl[] = "http://downloads.quorvel.example/files/QuorvelSetup.exe";
+const char kCheckUserAgent[] = "Quorvel Checker";
+const char kDownloadUserAgent[] = "hollow-brook Checker";
+
+void ExpectCheckRequest(const HttpRequest& request) {
+    EXPECT_EQ(request.method, "GET");
+    EXPECT_EQ(request.url, kCheckUrl);
+    EXPECT_EQ(request.host, "updates.quorvel.example");
+    EXPECT_EQ(request.pathAndQuery, "/go.php?type=check&update=Quorvel");
+    EXPECT_EQ(request.Header("user-agent"), kCheckUserAgent);
+}
 
 std::string UpdateManifest(const std::string& version, const std::string& fileUrl, const std::string& name,
                            const std::string& signature) {

@@ -16,6 +16,13 @@
 extern const char kCheckUrl[];
 // The release address that Announce's manifests name.
 extern const char kReleaseUrl[];
+// How the program names itself: the manifest request and the release
+// download each carry their own User-Agent.
+extern const char kCheckUserAgent[];
+extern const char kDownloadUserAgent[];
+
+// What every manifest request looks like on the wire, whoever makes it.
+void ExpectCheckRequest(const HttpRequest& request);
 
 // A manifest announcing the regular release `version` ("3.2.0") of `name`,
 // to be fetched from `fileUrl`, with `signature` as the file's signature

@@ -135,10 +135,14 @@ bool UserDriver::ChooseFolder(HWND browser, const std::wstring& folder) const {
     return SelectFolder(browser, folder) && PressButton(browser, IDOK);
 }
 
-bool UserDriver::AgreeAndChooseFolder(const std::wstring& folder) const {
+HWND UserDriver::AgreeToDownload() const {
     HWND question = WaitForMessageBox();
-    if (!question || !PressButton(question, IDYES)) return false;
-    HWND browser = WaitForFolderBrowser();
+    if (!question || !PressButton(question, IDYES)) return nullptr;
+    return WaitForFolderBrowser();
+}
+
+bool UserDriver::AgreeAndChooseFolder(const std::wstring& folder) const {
+    HWND browser = AgreeToDownload();
     return browser && ChooseFolder(browser, folder);
 }
 
@@ -156,8 +160,10 @@ bool UserDriver::WaitForPercent(HWND dialog, int percent, DWORD timeoutMs) const
 }
 
 bool UserDriver::WaitForText(HWND dialog, int controlId, const std::wstring& text) const {
-    return WaitUntil([&] { return DialogItemText(dialog, controlId) == text; }, m_waitMs, m_stop);
+    return Await([&] { return DialogItemText(dialog, controlId) == text; });
 }
+
+bool UserDriver::Await(const std::function<bool()>& condition) const { return WaitUntil(condition, m_waitMs, m_stop); }
 
 UserThread::UserThread(std::function<void(const UserDriver&)> script)
     : UserThread(WindowOwner::Thread(GetCurrentThreadId()), std::move(script)) {}

@@ -58,16 +58,21 @@ public:
     bool SelectFolder(HWND browser, const std::wstring& folder) const;
     // SelectFolder, then OK.
     bool ChooseFolder(HWND browser, const std::wstring& folder) const;
-    // Answers the update question with Yes and chooses `folder` in the
-    // folder browser that follows.
+    // Answers the update question with Yes; the folder browser that follows,
+    // or null when a step was not seen.
+    HWND AgreeToDownload() const;
+    // AgreeToDownload, then ChooseFolder.
     bool AgreeAndChooseFolder(const std::wstring& folder) const;
 
-    // Waits until the download dialog's percentage (control 1129) reads at
-    // least `percent`; false when the dialog went away first or on time-out.
+    // Waits until the download dialog's percentage reads at least `percent`;
+    // false when the dialog went away first or on time-out.
     bool WaitForPercent(HWND dialog, int percent, DWORD timeoutMs) const;
     bool WaitForPercent(HWND dialog, int percent) const { return WaitForPercent(dialog, percent, m_waitMs); }
     // Waits until control `controlId` of `dialog` reads `text`.
     bool WaitForText(HWND dialog, int controlId, const std::wstring& text) const;
+    // Waits until `condition` holds, with the bound and the stop of every
+    // other wait of this driver: for what the user sees in other ways.
+    bool Await(const std::function<bool()>& condition) const;
 
     DWORD WindowWaitMs() const { return m_waitMs; }
 

@@ -36,7 +36,7 @@ TEST_F(ModalDialogStackTest, RemovesOnlyTheNamedDialog) {
 }
 
 TEST_F(ModalDialogStackTest, TopIsTheRunningDialogUntilItsRunEnds) {
-    Watchdog watchdog;
+    ModalLoopWatchdog watchdog(kModalRunBoundMs);
     ProbeDialog dialog;
     HWND topDuringRun = nullptr;
     dialog.onMessage = [&](UINT message, WPARAM, LPARAM) {
@@ -62,7 +62,7 @@ TEST_F(ModalDialogStackTest, TopIsTheRunningDialogUntilItsRunEnds) {
 TEST_F(ModalDialogStackTest, AnswersAnotherThreadWhileADialogRuns) {
     // The lock is not held while the loop waits, so another thread reading the
     // stack is answered; it then ends the dialog through the window it read.
-    Watchdog watchdog;
+    ModalLoopWatchdog watchdog(kModalRunBoundMs);
     ProbeDialog dialog;
     HANDLE looping = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HWND seenByReader = nullptr;

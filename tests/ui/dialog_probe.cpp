@@ -101,28 +101,6 @@ void DialogTest::SetUp() {
     ASSERT_NE(module->GetHandle(), nullptr) << "Language\\DialogFixture.dll beside the test program";
 }
 
-Watchdog::Watchdog() : m_done(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-    const DWORD testThread = GetCurrentThreadId();
-    m_thread = std::thread([this, testThread] {
-        if (WaitForSingleObject(m_done, 20000) != WAIT_TIMEOUT) return;
-        m_fired = true;
-        // One quit message ends the innermost run; keep posting until all have ended.
-        do {
-            PostThreadMessageW(testThread, WM_QUIT, 0, 0);
-        } while (WaitForSingleObject(m_done, 200) == WAIT_TIMEOUT);
-    });
-}
-
-Watchdog::~Watchdog() {
-    SetEvent(m_done);
-    m_thread.join();
-    CloseHandle(m_done);
-    MSG leftover;
-    while (m_fired && PeekMessageW(&leftover, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
-    EXPECT_FALSE(m_fired) << "the modal run did not end by itself";
-}
-
 bool AfterQueueSettles(HWND window, UINT message, UINT marker, const std::function<void()>& then) {
     if (message != marker) return false;
     MSG pending;

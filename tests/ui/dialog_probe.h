@@ -6,11 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <string>
-#include <thread>
 
+#include "tests/support/modal_loop_watchdog.h"
 #include "tests/ui/fixtures/dialog_fixture.h"
 #include "ui/dialog.h"
 
@@ -69,21 +68,9 @@ protected:
     void SetUp() override;
 };
 
-// Ends every modal run of the test's thread if the test has not finished
-// within a generous bound, so a broken loop fails the test instead of hanging it.
-class Watchdog {
-public:
-    Watchdog();
-    ~Watchdog();
-    Watchdog(const Watchdog&) = delete;
-    Watchdog& operator=(const Watchdog&) = delete;
-    bool Fired() const { return m_fired; }
-
-private:
-    HANDLE m_done;
-    std::atomic<bool> m_fired{false};
-    std::thread m_thread;
-};
+// Far beyond a modal run of these tests; only a run that never ends reaches
+// it, and the kit's watchdog then ends it and fails the test.
+constexpr DWORD kModalRunBoundMs = 20000;
 
 // Posts `marker` to `window` again until no other posted message waits in the
 // thread's queue, then calls `then`: everything posted before has been handled.

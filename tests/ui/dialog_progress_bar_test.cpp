@@ -41,7 +41,7 @@ TEST_F(ChbProgressBarTest, DrivesTheAttachedControlAndNothingWithoutOne) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Watchdog watchdog;
+        ModalLoopWatchdog watchdog(kModalRunBoundMs);
         ProbeDialog dialog;
         HWND expectedHandle = nullptr;
         HWND handle = reinterpret_cast<HWND>(-1);
@@ -69,7 +69,7 @@ TEST_F(ChbProgressBarTest, DrivesTheAttachedControlAndNothingWithoutOne) {
 }
 
 TEST_F(ChbProgressBarTest, SendsFromAnotherThreadThroughTheRunningLoop) {
-    Watchdog watchdog;
+    ModalLoopWatchdog watchdog(kModalRunBoundMs);
     ProbeDialog dialog;
     std::thread worker;
     BarState seen;

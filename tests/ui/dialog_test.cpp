@@ -73,7 +73,7 @@ TEST_F(ChbDialogRouter, RoutesEachMessageToItsOperation) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Watchdog watchdog;
+        ModalLoopWatchdog watchdog(kModalRunBoundMs);
         ProbeDialog dialog;
         dialog.SetResult(7);
         dialog.eraseResult = 5;
@@ -108,7 +108,7 @@ TEST_F(ChbDialogRouter, MessagesBeforeInitDialogGetDefaultHandling) {
 }
 
 TEST_F(ChbDialogRouter, WindowPropertyTiesTheWindowToItsObjectWhileItLives) {
-    Watchdog watchdog;
+    ModalLoopWatchdog watchdog(kModalRunBoundMs);
     ProbeDialog dialog;
     HWND window = nullptr;
     void* property = nullptr;
@@ -156,7 +156,7 @@ TEST_F(ChbDialogRun, EndsAsTheUserClosesIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Watchdog watchdog;
+        ModalLoopWatchdog watchdog(kModalRunBoundMs);
         ProbeDialog dialog;
         dialog.SetResult(7);
         bool refuse = c.firstCancelRefused;
@@ -199,7 +199,7 @@ struct KeyOutcome {
 };
 
 KeyOutcome PressKey(int control, UINT message, WPARAM key, bool filterPassesAll) {
-    Watchdog watchdog;
+    ModalLoopWatchdog watchdog(kModalRunBoundMs);
     ProbeDialog dialog;
     dialog.SetResult(7);
     KeyOutcome outcome;
@@ -263,7 +263,7 @@ TEST_F(ChbDialogRun, TranslatesAndDispatchesWhatTheFilterLetsThrough) {
 }
 
 TEST_F(ChbDialogRun, InitDialogThatEndsTheRunShowsAndDestroysAtOnce) {
-    Watchdog watchdog;
+    ModalLoopWatchdog watchdog(kModalRunBoundMs);
     ProbeDialog dialog;
     HWND window = nullptr;
     bool loopDispatched = false;
@@ -299,7 +299,7 @@ TEST_F(ChbDialogRun, EndModalLoopTwicePostsOneWakeUp) {
     const Case cases[] = {{"while the window is created", true}, {"while the loop runs", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Watchdog watchdog;
+        ModalLoopWatchdog watchdog(kModalRunBoundMs);
         ProbeDialog dialog;
         int wakeUps = -1;
         auto endTwice = [&] {
@@ -339,7 +339,7 @@ TEST_F(ChbDialogRun, QuitMessageEndsTheRunAndIsConsumed) {
     const Case cases[] = {{"posted by the dialog's thread", false}, {"posted by another thread", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Watchdog watchdog;
+        ModalLoopWatchdog watchdog(kModalRunBoundMs);
         ProbeDialog dialog;
         dialog.SetResult(7);
         const DWORD uiThread = GetCurrentThreadId();
@@ -369,7 +369,7 @@ TEST_F(ChbDialogRun, QuitMessageEndsTheRunAndIsConsumed) {
 TEST_F(ChbDialogRun, ServesMessagesSentFromAnotherThreadWhileIdle) {
     // The download worker sends its progress and waits for each send; the
     // loop must answer them while it has nothing else to do.
-    Watchdog watchdog;
+    ModalLoopWatchdog watchdog(kModalRunBoundMs);
     ProbeDialog dialog;
     std::atomic<int> answered{0};
     std::thread sender;
@@ -396,7 +396,7 @@ TEST_F(ChbDialogRun, ServesMessagesSentFromAnotherThreadWhileIdle) {
 // --- Owners ---
 
 TEST_F(ChbDialogOwner, FirstDialogHasNoOwnerAndNestedOneDisablesTheRunningDialog) {
-    Watchdog watchdog;
+    ModalLoopWatchdog watchdog(kModalRunBoundMs);
     ProbeDialog outer;
     ProbeDialog inner;
     HWND outerWindow = nullptr;
@@ -474,7 +474,7 @@ TEST_F(ChbDialogOwner, OwnerGivenBeforeTheRunIsDisabledOnlyWhenItWasEnabled) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Watchdog watchdog;
+        ModalLoopWatchdog watchdog(kModalRunBoundMs);
         HWND plain = nullptr;
         HWND owner = GetDesktopWindow();
         if (c.kind != Kind::Desktop) {
@@ -520,7 +520,7 @@ TEST_F(ChbDialogTemplate, MissingTemplateReturnsTheResultWithoutAWindow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Watchdog watchdog;
+        ModalLoopWatchdog watchdog(kModalRunBoundMs);
         HWND owner = CreatePlainWindow();
         ASSERT_NE(owner, nullptr);
         HINSTANCE module = c.nullModule ? nullptr : CResourceModule::Instance()->GetHandle();
@@ -538,7 +538,7 @@ TEST_F(ChbDialogTemplate, MissingTemplateReturnsTheResultWithoutAWindow) {
 }
 
 TEST_F(ChbDialogTemplate, TemplateComesFromTheLanguageModuleHeldAtConstruction) {
-    Watchdog watchdog;
+    ModalLoopWatchdog watchdog(kModalRunBoundMs);
     CResourceModule* module = CResourceModule::Instance();
     HMODULE executable = GetModuleHandleW(nullptr);
     ASSERT_NE(FindResourceW(executable, MAKEINTRESOURCEW(IDD_ONLY_IN_EXECUTABLE), RT_DIALOG), nullptr);

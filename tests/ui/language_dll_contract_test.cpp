@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "resources/languages/language_ids.h"
 #include "tests/support/program_under_test.h"
 #include "tests/support/temp_folder.h"
 
@@ -35,13 +36,14 @@ std::vector<std::wstring> ShippedDllNames() {
     return names;
 }
 
-const UINT kStringIds[] = {109, 117, 122, 189, 190, 191};
+const UINT kStringIds[] = {IDS_UPDATE_CAPTION,     IDS_CANCEL_DOWNLOAD_CAPTION, IDS_LANGUAGE_NAME,
+                           IDS_UPDATE_PROMPT,      IDS_UPDATE_RELEASE_TAG,      IDS_CANCEL_DOWNLOAD_PROMPT};
 
 // The texts of one language, as its translators wrote them.
 struct KnownLanguage {
     LANGID language;              // the LANGUAGE of every resource in the file
-    const wchar_t* strings[6];    // strings 109, 117, 122, 189, 190, 191
-    const wchar_t* dialogCaption; // template 220
+    const wchar_t* strings[6];    // the strings of kStringIds, in that order
+    const wchar_t* dialogCaption; // of the download dialog's template
     const wchar_t* cancelButton;
 };
 
@@ -125,8 +127,6 @@ const std::map<std::wstring, KnownLanguage>& KnownLanguages() {
     };
     return known;
 }
-
-constexpr WORD kDownloadDialog = 220;
 
 std::wstring LoadText(HMODULE module, UINT id) {
     wchar_t buffer[1024] = {};
@@ -318,7 +318,8 @@ TEST(ShippedLanguages, EveryLanguageNameIsDistinct) {
     for (const std::wstring& name : ShippedDllNames()) {
         HMODULE module = LoadLibraryExW((LanguageDir() + L"\\" + name).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
         ASSERT_NE(module, nullptr) << name;
-        EXPECT_TRUE(seen.insert(LoadText(module, 122)).second) << name << " repeats " << LoadText(module, 122);
+        EXPECT_TRUE(seen.insert(LoadText(module, IDS_LANGUAGE_NAME)).second)
+            << name << " repeats " << LoadText(module, IDS_LANGUAGE_NAME);
         FreeLibrary(module);
     }
 }
@@ -336,7 +337,7 @@ protected:
         if (m_module) FreeLibrary(m_module);
     }
     bool ReadDialog(DialogTemplate& dialog, const BYTE** data = nullptr) const {
-        HRSRC found = FindResourceW(m_module, MAKEINTRESOURCEW(kDownloadDialog), MAKEINTRESOURCEW(5));
+        HRSRC found = FindResourceW(m_module, MAKEINTRESOURCEW(IDD_DOWNLOAD), MAKEINTRESOURCEW(5));
         if (!found) return false;
         const BYTE* bytes = static_cast<const BYTE*>(LockResource(LoadResource(m_module, found)));
         if (data) *data = bytes;
@@ -349,13 +350,13 @@ protected:
 
 TEST_P(LanguageDll, CarriesEveryTextTheProgramShows) {
     for (UINT id : kStringIds) EXPECT_FALSE(LoadText(m_module, id).empty()) << "string " << id;
-    EXPECT_LE(LoadText(m_module, 122).size(), 128u) << "the language list reads 128 characters of the name";
+    EXPECT_LE(LoadText(m_module, IDS_LANGUAGE_NAME).size(), 128u) << "the language list reads 128 characters of the name";
     const auto known = KnownLanguages().find(GetParam());
     if (known == KnownLanguages().end()) return;
     for (size_t i = 0; i < std::size(kStringIds); ++i)
         EXPECT_EQ(LoadText(m_module, kStringIds[i]), known->second.strings[i]) << "string " << kStringIds[i];
     DialogTemplate dialog;
-    ASSERT_TRUE(ReadDialog(dialog)) << "template 220";
+    ASSERT_TRUE(ReadDialog(dialog)) << "the download dialog's template";
     EXPECT_EQ(dialog.caption, known->second.dialogCaption);
     for (const TemplateControl& control : dialog.controls) {
         if (control.id != IDCANCEL) continue;
@@ -384,14 +385,14 @@ TEST_P(LanguageDll, TextsWereReadInTheCodePageOfTheirSource) {
     std::vector<std::wstring> texts;
     for (UINT id : kStringIds) texts.push_back(LoadText(m_module, id));
     DialogTemplate dialog;
-    ASSERT_TRUE(ReadDialog(dialog)) << "template 220";
+    ASSERT_TRUE(ReadDialog(dialog)) << "the download dialog's template";
     texts.push_back(dialog.caption);
     for (const TemplateControl& control : dialog.controls) texts.push_back(control.text);
     for (const std::wstring& text : texts) EXPECT_FALSE(LooksLikeUtf8ReadAsAnsi(text)) << text;
 }
 
 TEST_P(LanguageDll, UpdateQuestionTakesExactlyThreeTexts) {
-    const std::wstring prompt = LoadText(m_module, 189);
+    const std::wstring prompt = LoadText(m_module, IDS_UPDATE_PROMPT);
     size_t conversions = 0;
     for (size_t i = 0; i < prompt.size(); ++i) {
         if (prompt[i] != L'%') continue;
@@ -401,15 +402,15 @@ TEST_P(LanguageDll, UpdateQuestionTakesExactlyThreeTexts) {
         ++i;
     }
     EXPECT_EQ(conversions, 3u) << prompt;
-    // The other texts are shown as they are (190 as an argument, not as a
-    // format), so a "%s" in them would reach the user literally.
-    for (UINT id : {109u, 117u, 190u, 191u})
+    // The other texts are shown as they are (the edition as an argument, not
+    // as a format), so a "%s" in them would reach the user literally.
+    for (UINT id : {IDS_UPDATE_CAPTION, IDS_CANCEL_DOWNLOAD_CAPTION, IDS_UPDATE_RELEASE_TAG, IDS_CANCEL_DOWNLOAD_PROMPT})
         EXPECT_EQ(LoadText(m_module, id).find(L"%s"), std::wstring::npos) << "string " << id;
 }
 
 TEST_P(LanguageDll, DownloadDialogHoldsTheControlsTheProgramDrives) {
     DialogTemplate dialog;
-    ASSERT_TRUE(ReadDialog(dialog)) << "template 220";
+    ASSERT_TRUE(ReadDialog(dialog)) << "the download dialog's template";
     EXPECT_FALSE(dialog.caption.empty());
     for (DWORD style : {DWORD(WS_POPUP), DWORD(WS_CAPTION), DWORD(WS_SYSMENU), DWORD(DS_MODALFRAME)})
         EXPECT_EQ(dialog.style & style, style) << std::hex << style;
@@ -422,14 +423,17 @@ TEST_P(LanguageDll, DownloadDialogHoldsTheControlsTheProgramDrives) {
         DWORD id;
         const wchar_t* className;
     };
-    const Case required[] = {{1128, PROGRESS_CLASSW}, {1129, L"Static"}, {1130, L"Static"}, {IDCANCEL, L"Button"}};
+    const Case required[] = {{IDC_DOWNLOAD_PROGRESS, PROGRESS_CLASSW},
+                             {IDC_DOWNLOAD_PERCENT, L"Static"},
+                             {IDC_DOWNLOAD_FILENAME, L"Static"},
+                             {IDCANCEL, L"Button"}};
     for (const Case& c : required) {
         const auto control = byId.find(c.id);
         ASSERT_NE(control, byId.end()) << "control " << c.id;
         EXPECT_TRUE(SameClass(control->second.className, c.className)) << c.id << ": " << control->second.className;
     }
     EXPECT_FALSE(byId[IDCANCEL].text.empty()) << "the Cancel button needs a text";
-    EXPECT_TRUE(byId[1130].style & (SS_PATHELLIPSIS | SS_ENDELLIPSIS | SS_LEFTNOWORDWRAP))
+    EXPECT_TRUE(byId[IDC_DOWNLOAD_FILENAME].style & (SS_PATHELLIPSIS | SS_ENDELLIPSIS | SS_LEFTNOWORDWRAP))
         << "a long file name must not wrap into the controls below";
 }
 
@@ -441,7 +445,7 @@ TEST_P(LanguageDll, DownloadDialogAsksForAFontEveryWindowsHas) {
                                                L"MS UI Gothic", L"Microsoft YaHei", L"Microsoft JhengHei",
                                                L"Malgun Gothic"};
     DialogTemplate dialog;
-    ASSERT_TRUE(ReadDialog(dialog)) << "template 220";
+    ASSERT_TRUE(ReadDialog(dialog)) << "the download dialog's template";
     EXPECT_EQ(everywhere.count(dialog.fontFace), 1u) << dialog.fontFace;
 }
 
@@ -455,9 +459,9 @@ TEST_P(LanguageDll, EveryResourceCarriesTheLanguageOfTheFile) {
         LPCWSTR type;
         LPCWSTR name;
     };
-    const Resource resources[] = {{MAKEINTRESOURCEW(6), MAKEINTRESOURCEW(109 / 16 + 1)},
-                                  {MAKEINTRESOURCEW(6), MAKEINTRESOURCEW(189 / 16 + 1)},
-                                  {MAKEINTRESOURCEW(5), MAKEINTRESOURCEW(kDownloadDialog)}};
+    const Resource resources[] = {{MAKEINTRESOURCEW(6), MAKEINTRESOURCEW(IDS_UPDATE_CAPTION / 16 + 1)},
+                                  {MAKEINTRESOURCEW(6), MAKEINTRESOURCEW(IDS_UPDATE_PROMPT / 16 + 1)},
+                                  {MAKEINTRESOURCEW(5), MAKEINTRESOURCEW(IDD_DOWNLOAD)}};
     std::set<LANGID> languages;
     for (const Resource& resource : resources) {
         EnumResourceLanguagesW(m_module, resource.type, resource.name, CollectLanguage,
@@ -507,7 +511,7 @@ TEST_P(LanguageDll, DownloadDialogLeavesRoomForItsTexts) {
     HWND window = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(data),
                                              nullptr, IgnoreMessages, 0);
     ASSERT_NE(window, nullptr);
-    SetDlgItemTextW(window, 1129, L"100%");
+    SetDlgItemTextW(window, IDC_DOWNLOAD_PERCENT, L"100%");
 
     RECT client;
     GetClientRect(window, &client);

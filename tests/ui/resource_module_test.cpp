@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/handle.h"
+#include "resources/languages/language_ids.h"
 #include "tests/support/temp_folder.h"
 #include "tests/ui/resource_module_fixture.h"
 
@@ -133,8 +134,8 @@ TEST_F(ResourceModule, InstanceLoadsTheNamedFileFromTheLanguageFolder) {
     CResourceModule* module = CResourceModule::Instance(L"english.dll");
     ASSERT_NE(module, nullptr);
     EXPECT_NE(module->GetHandle(), nullptr);
-    EXPECT_EQ(Text(module->LoadString(122)), L"English");
-    EXPECT_EQ(Text(module->LoadString(109)), L"English fixture");
+    EXPECT_EQ(Text(module->LoadString(IDS_LANGUAGE_NAME)), L"English");
+    EXPECT_EQ(Text(module->LoadString(IDS_UPDATE_CAPTION)), L"English fixture");
 }
 
 TEST_F(ResourceModule, SecondInstanceReturnsTheSameObjectAndIgnoresTheName) {
@@ -145,7 +146,7 @@ TEST_F(ResourceModule, SecondInstanceReturnsTheSameObjectAndIgnoresTheName) {
     CResourceModule* second = CResourceModule::Instance(L"french.dll");
     EXPECT_EQ(second, first);
     EXPECT_EQ(second->GetHandle(), handle);
-    EXPECT_EQ(Text(second->LoadString(122)), L"English");
+    EXPECT_EQ(Text(second->LoadString(IDS_LANGUAGE_NAME)), L"English");
     EXPECT_EQ(CResourceModule::Instance(), first);
 }
 
@@ -153,7 +154,7 @@ TEST_F(ResourceModule, StringsAreCutTo512CharactersAndMissingOnesAreEmpty) {
     ASSERT_TRUE(language.Add(L"english.dll"));
     CResourceModule* module = CResourceModule::Instance(L"english.dll");
     EXPECT_EQ(Text(module->LoadString(300)), Alphabet(512)) << "600 characters in the DLL";
-    EXPECT_EQ(Text(module->LoadString(117)), L"") << "an entry the DLL lacks";
+    EXPECT_EQ(Text(module->LoadString(IDS_CANCEL_DOWNLOAD_CAPTION)), L"") << "an entry the DLL lacks";
     EXPECT_EQ(Text(module->LoadString(4000)), L"") << "a whole string block the DLL lacks";
 }
 
@@ -185,14 +186,14 @@ TEST_F(ResourceModule, LoadFreesTheDllInUseBeforeTryingTheNextOne) {
 
     module->Load(L"french.dll");
     EXPECT_FALSE(IsMapped(english, L"english.dll"));
-    EXPECT_EQ(Text(module->LoadString(122)), L"Fran\u00e7ais");
+    EXPECT_EQ(Text(module->LoadString(IDS_LANGUAGE_NAME)), L"Fran\u00e7ais");
 
     const HMODULE french = module->GetHandle();
     ASSERT_TRUE(IsMapped(french, L"french.dll"));
     module->Load(L"missing.dll");
     EXPECT_FALSE(IsMapped(french, L"french.dll"));
     EXPECT_EQ(module->GetHandle(), nullptr) << "a failed load leaves no DLL loaded";
-    EXPECT_EQ(Text(module->LoadString(122)), L"");
+    EXPECT_EQ(Text(module->LoadString(IDS_LANGUAGE_NAME)), L"");
 
     module->Load(nullptr);
     EXPECT_EQ(module->GetHandle(), nullptr);
@@ -210,7 +211,7 @@ TEST_F(ResourceModule, ReleaseFreesTheDllAndInstanceThenStartsAfresh) {
     CResourceModule::Release();
 
     CResourceModule* fresh = CResourceModule::Instance(L"french.dll");
-    EXPECT_EQ(Text(fresh->LoadString(122)), L"Fran\u00e7ais") << "the fresh object loads the name it is given";
+    EXPECT_EQ(Text(fresh->LoadString(IDS_LANGUAGE_NAME)), L"Fran\u00e7ais") << "the fresh object loads the name it is given";
 }
 
 TEST_F(ResourceModule, NamesThatLeaveTheLanguageFolderLoadNothing) {
@@ -230,7 +231,7 @@ TEST_F(ResourceModule, FilesThatAreNotWholeModulesLoadNothing) {
         ASSERT_TRUE(language.AddBytes(L"broken.dll", file.bytes));
         CResourceModule* module = CResourceModule::Instance(L"broken.dll");
         EXPECT_EQ(module->GetHandle(), nullptr) << file.what;
-        EXPECT_EQ(Text(module->LoadString(122)), L"") << file.what;
+        EXPECT_EQ(Text(module->LoadString(IDS_LANGUAGE_NAME)), L"") << file.what;
         CResourceModule::Release();
     }
     ASSERT_TRUE(language.AddFolder(L"folder.dll"));
@@ -240,7 +241,7 @@ TEST_F(ResourceModule, FilesThatAreNotWholeModulesLoadNothing) {
 TEST_F(ResourceModule, TheUncutCopyOfTheCutFixtureLoads) {
     // The broken files above are cut from this DLL; whole, it serves.
     ASSERT_TRUE(language.Add(L"padded.dll"));
-    EXPECT_EQ(Text(CResourceModule::Instance(L"padded.dll")->LoadString(122)), L"Padded");
+    EXPECT_EQ(Text(CResourceModule::Instance(L"padded.dll")->LoadString(IDS_LANGUAGE_NAME)), L"Padded");
 }
 
 TEST_F(ResourceModule, TheFileThatIsCheckedIsTheFileThatIsLoaded) {
@@ -270,7 +271,7 @@ TEST_F(ResourceModule, TheFileThatIsCheckedIsTheFileThatIsLoaded) {
     EXPECT_FALSE(written);
     EXPECT_FALSE(deleted);
     EXPECT_FALSE(replaced);
-    EXPECT_EQ(Text(module->LoadString(122)), L"Padded") << "the whole file that was checked is the one in use";
+    EXPECT_EQ(Text(module->LoadString(IDS_LANGUAGE_NAME)), L"Padded") << "the whole file that was checked is the one in use";
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "base/handle.h"
-#include "tests/support/wininet_spy.h"
 #include "tests/support/test_http_server.h"
-#include "tests/update/check_request.h"
+#include "tests/support/update_server.h"
+#include "tests/support/wininet_spy.h"
 #include "update/manifest_download.h"
 
 namespace {
@@ -22,15 +22,8 @@ constexpr DWORD kNoTimeoutMs = 600000;
 // running by then waits for something that will not come.
 constexpr DWORD kFetchBoundMs = 40000;
 
-std::string Bytes(size_t count) {
-    std::string s(count, 'x');
-    for (size_t i = 0; i < count; ++i) s[i] = static_cast<char>('a' + i % 26);
-    return s;
-}
-
-TestHttpServer::Handler Respond(const HttpResponse& response) {
-    return [response](const HttpRequest&) { return response; };
-}
+// A manifest's reply, whatever its body.
+HttpResponse Xml(std::string body) { return HttpResponse::Ok(std::move(body), "text/xml"); }
 
 struct Outcome {
     bool fetched = false;
@@ -86,36 +79,16 @@ Outcome FetchFrom(TestHttpServer::Handler respond, DWORD timeoutMs = kTestTimeou
     return o;
 }
 
-HttpResponse Announcing(const std::string& body, long long announced) {
-    HttpResponse r = HttpResponse::Ok(body, "text/xml");
-    r.length = HttpResponse::Length::Announce;
-    r.announcedLength = announced;
-    return r;
-}
-
-HttpResponse LengthText(const std::string& body, const std::string& text) {
-    HttpResponse r = HttpResponse::Ok(body, "text/xml");
-    r.length = HttpResponse::Length::Text;
-    r.lengthText = text;
-    return r;
-}
-
-HttpResponse Unannounced(const std::string& body, HttpResponse::Length how) {
-    HttpResponse r = HttpResponse::Ok(body, "text/xml");
-    r.length = how;
-    return r;
-}
-
 TEST(ManifestDownload, AsksForTheCheckAddressAsTheChecker) {
-    const Outcome o = FetchFrom(Respond(HttpResponse::Ok("<x/>", "text/xml")));
+    const Outcome o = FetchFrom(AnswerEveryRequest(Xml("<x/>")));
     ASSERT_TRUE(o.fetched);
     ASSERT_EQ(o.requests.size(), 1u);
     ExpectCheckRequest(o.requests[0]);
 }
 
 TEST(ManifestDownload, AcceptsOnlyWhatTheContentLengthRulesAllow) {
-    const std::string big = Bytes(1048575);
-    const std::string tooBig = Bytes(1048576);
+    const std::string big = PatternBytes(1048575);
+    const std::string tooBig = PatternBytes(1048576);
     struct Case {
         const char* what;
         HttpResponse response;
@@ -128,19 +101,20 @@ TEST(ManifestDownload, AcceptsOnlyWhatTheContentLengthRulesAllow) {
         {"length 0", HttpResponse::Ok(""), false, ""},
         {"length 1048575, read in pieces", HttpResponse::Ok(big), true, big},
         {"length 1048576", HttpResponse::Ok(tooBig), false, ""},
-        {"length 1048576 announced, fewer sent", Announcing("abc", 1048576), false, ""},
-        {"no Content-Length, body until close", Unannounced("<QuorvelNews/>", HttpResponse::Length::None), false, ""},
-        {"chunked", Unannounced("<QuorvelNews/>", HttpResponse::Length::Chunked), false, ""},
-        {"length text not a number", LengthText("abc", "abc"), false, ""},
-        {"negative length", LengthText("abc", "-3"), false, ""},
-        {"length text too long for 64 bytes", LengthText("abc", std::string(40, '0') + "3"), false, ""},
+        {"length 1048576 announced, fewer sent", Xml("abc").AnnouncingLength(1048576), false, ""},
+        {"no Content-Length, body until close", Xml("<QuorvelNews/>").WithLength(HttpResponse::Length::None), false,
+         ""},
+        {"chunked", Xml("<QuorvelNews/>").WithLength(HttpResponse::Length::Chunked), false, ""},
+        {"length text not a number", Xml("abc").WithLengthText("abc"), false, ""},
+        {"negative length", Xml("abc").WithLengthText("-3"), false, ""},
+        {"length text too long for 64 bytes", Xml("abc").WithLengthText(std::string(40, '0') + "3"), false, ""},
         {"a 404 page with a length", HttpResponse::Status(404, "Not Found", "<html>gone</html>"), true,
          "<html>gone</html>"},
         {"a 500 page with a length", HttpResponse::Status(500, "Server Error", "oops"), true, "oops"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Outcome o = FetchFrom(Respond(c.response));
+        const Outcome o = FetchFrom(AnswerEveryRequest(c.response));
         EXPECT_EQ(o.fetched, c.fetched);
         if (o.fetched && c.fetched) {
             EXPECT_TRUE(o.text == c.text) << "got " << o.text.size() << " bytes";
@@ -154,35 +128,30 @@ TEST(ManifestDownload, ReadsNoFurtherThanTheAnnouncedLength) {
     // chunked one. This server announces 10 bytes, sends 15 in one chunk and
     // holds back that chunk's end: a fetch that asked for more than the 10
     // would wait for it.
-    HttpResponse more = Unannounced("0123456789extra", HttpResponse::Length::Chunked);
+    HttpResponse more =
+        Xml("0123456789extra").WithLength(HttpResponse::Length::Chunked).HeldAfter(std::strlen("f\r\n0123456789extra"));
     more.headers.emplace_back("Content-Length", "10");
-    more.cutAfter = std::strlen("f\r\n0123456789extra");
-    more.holdAfterCut = true;
-    const Outcome o = FetchFrom(Respond(more), kNoTimeoutMs, false);
+    const Outcome o = FetchFrom(AnswerEveryRequest(more), kNoTimeoutMs, false);
     EXPECT_TRUE(o.fetched);
     EXPECT_EQ(o.text, "0123456789");
 }
 
 TEST(ManifestDownload, EndsWhenTheServerClosesBeforeTheAnnouncedLength) {
-    const Outcome o = FetchFrom(Respond(Announcing(Bytes(5000), 20000)), 30000);
+    const Outcome o = FetchFrom(AnswerEveryRequest(Xml(PatternBytes(5000)).AnnouncingLength(20000)), 30000);
     EXPECT_FALSE(o.fetched);
     EXPECT_LT(o.elapsedMs, 10000u) << "a closed connection ends the check at once, not after the time-out";
 }
 
 TEST(ManifestDownload, EndsWithinTheTimeOutWhenTheServerFallsSilent) {
-    HttpResponse silent;
-    silent.stall = true;
-    HttpResponse stalledBody = HttpResponse::Ok(Bytes(20000));
-    stalledBody.cutAfter = 3000;
-    stalledBody.holdAfterCut = true;
     struct Case {
         const char* what;
         HttpResponse response;
     };
-    const Case cases[] = {{"no answer at all", silent}, {"silent in the middle of the body", stalledBody}};
+    const Case cases[] = {{"no answer at all", HttpResponse::Stalled()},
+                          {"silent in the middle of the body", HttpResponse::Ok(PatternBytes(20000)).HeldAfter(3000)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const Outcome o = FetchFrom(Respond(c.response), kTestTimeoutMs, false);
+        const Outcome o = FetchFrom(AnswerEveryRequest(c.response), kTestTimeoutMs, false);
         EXPECT_FALSE(o.fetched);
         EXPECT_EQ(o.requests.size(), 1u);
         EXPECT_LT(o.elapsedMs, 4 * kTestTimeoutMs) << "took " << o.elapsedMs << " ms";
@@ -191,19 +160,18 @@ TEST(ManifestDownload, EndsWithinTheTimeOutWhenTheServerFallsSilent) {
 
 TEST(ManifestDownload, FollowsARedirect) {
     const Outcome o = FetchFrom([](const HttpRequest& r) {
-        if (r.pathAndQuery == "/go.php?type=check&update=Quorvel")
-            return HttpResponse::Redirect("http://mirror.quorvel.example/news.xml");
-        return HttpResponse::Ok("<QuorvelNews/>", "text/xml");
+        if (r.url == kCheckUrl) return HttpResponse::Redirect("http://mirror.quorvel.example/news.xml");
+        return Xml("<QuorvelNews/>");
     });
     EXPECT_TRUE(o.fetched);
     EXPECT_EQ(o.text, "<QuorvelNews/>");
     ASSERT_EQ(o.requests.size(), 2u);
     EXPECT_EQ(o.requests[1].url, "http://mirror.quorvel.example/news.xml");
-    EXPECT_EQ(o.requests[1].Header("user-agent"), "Quorvel Checker");
+    EXPECT_EQ(o.requests[1].Header("user-agent"), kCheckUserAgent);
 }
 
 TEST(ManifestDownload, FailsWhenNothingListens) {
-    UseProxy proxy(TestHttpServer::GoneAddress());
+    UseProxy proxy(AddressWithNoServer());
     WinInetSpy wininet;
     {
         CManifestDownload download;

@@ -4,40 +4,29 @@
 // silently.
 #include <gtest/gtest.h>
 
-#include <cwchar>
+#include <ctime>
 #include <string>
 
 #include "tests/support/program_under_test.h"
-#include "tests/support/test_http_server.h"
-#include "tests/update/check_request.h"
+#include "tests/support/update_server.h"
 
 namespace {
 
-// A release older than anything installed: the decision shows nothing (and
-// there is no Quorvel.exe in the scratch folder either).
-const char kManifest[] =
-    "<?xml version=\"1.0\"?><QuorvelNews><product><QuorvelPro latest-version=\"0.0.1\" name=\"Quorvel Pro\">"
-    "<file size=\"5\">http://updates.quorvel.example/dl/q.exe</file></QuorvelPro></product></QuorvelNews>";
-
-long long StampIn(const ProgramFolder& program) {
-    return _wtoi64(ReadIniValue(program.ConfigPath(), L"LastCheckTime", L"-1").c_str());
-}
-
 TEST(ShippedChecker, ChecksOnceAndStampsThenStaysQuietForTwoDays) {
-    TestHttpServer server([](const HttpRequest&) { return HttpResponse::Ok(kManifest, "text/xml"); });
-    UseProxy proxy(server.Address());  // before Start: the program inherits it
+    ScriptedUpdateServer server;  // before Start: the program inherits its proxy
+    // A release older than anything installed: the decision shows nothing (and
+    // there is no Quorvel.exe in the scratch folder either).
+    server.Announce("0.0.1");
     ProgramFolder program;
 
     const long long before = _time64(nullptr);
     DWORD exitCode = 1;
     ASSERT_TRUE(program.Run(60000, &exitCode));
-    const long long after = _time64(nullptr);
     EXPECT_EQ(exitCode, 0u);
     ASSERT_EQ(server.RequestCount(), 1u);
     ExpectCheckRequest(server.Requests()[0]);
+    EXPECT_TRUE(StampedSince(program.ConfigPath(), before));
     const std::wstring stamp = ReadIniValue(program.ConfigPath(), L"LastCheckTime");
-    EXPECT_GE(StampIn(program), before);
-    EXPECT_LE(StampIn(program), after);
 
     exitCode = 1;
     ASSERT_TRUE(program.Run(60000, &exitCode));
@@ -47,12 +36,8 @@ TEST(ShippedChecker, ChecksOnceAndStampsThenStaysQuietForTwoDays) {
 }
 
 TEST(ShippedChecker, EndsTheCheckWhenTheServerNeverAnswers) {
-    TestHttpServer server([](const HttpRequest&) {
-        HttpResponse r;
-        r.stall = true;
-        return r;
-    });
-    UseProxy proxy(server.Address());
+    ScriptedUpdateServer server;
+    server.Route(kCheckUrl, HttpResponse::Stalled());
     ProgramFolder program;
 
     const ULONGLONG start = GetTickCount64();
@@ -63,7 +48,7 @@ TEST(ShippedChecker, EndsTheCheckWhenTheServerNeverAnswers) {
     EXPECT_EQ(exitCode, 0u);
     EXPECT_EQ(server.RequestCount(), 1u);
     EXPECT_GE(elapsed, static_cast<ULONGLONG>(RUZ_NET_TIMEOUT_MS) - 1000) << "it waited for the time-out";
-    EXPECT_GE(StampIn(program), before) << "a failed check still counts as a check";
+    EXPECT_TRUE(StampedSince(program.ConfigPath(), before)) << "a failed check still counts as a check";
 }
 
 }  // namespace

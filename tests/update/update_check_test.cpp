@@ -5,18 +5,12 @@
 #include "app/new_checker.h"
 #include "base/block_pool.h"
 #include "tests/support/test_http_server.h"
-#include "tests/update/check_request.h"
+#include "tests/support/update_server.h"
 #include "tests/update/schedule_cases.h"
 #include "update/check_schedule.h"
 #include "update/manifest_download.h"
 
 namespace {
-
-const char kManifest[] =
-    "<?xml version=\"1.0\"?><QuorvelNews><product><QuorvelPro latest-version=\"3.1.7\" name=\"Quorvel Pro\">"
-    "<file size=\"5242880\">http://updates.quorvel.example/dl/q.exe</file></QuorvelPro></product></QuorvelNews>";
-
-HttpResponse ManifestReply(const HttpRequest&) { return HttpResponse::Ok(kManifest, "text/xml"); }
 
 long long OutstandingBlocks() {
     const PoolStats s = GetPoolStats();
@@ -24,8 +18,8 @@ long long OutstandingBlocks() {
 }
 
 TEST(CheckForUpdate, AsksTheUpdateServerThroughTheSystemProxy) {
-    TestHttpServer server(ManifestReply);
-    UseProxy proxy(server.Address());
+    ScriptedUpdateServer server;
+    server.Announce("3.1.7");
     CQVNewChecker checker;
     EXPECT_TRUE(checker.CheckForUpdate(0)) << "a first check goes past the schedule";
     ASSERT_EQ(server.RequestCount(), 1u);
@@ -33,8 +27,8 @@ TEST(CheckForUpdate, AsksTheUpdateServerThroughTheSystemProxy) {
 }
 
 TEST(CheckForUpdate, MakesNoRequestWithinTwoDaysOfTheLastCheck) {
-    TestHttpServer server(ManifestReply);
-    UseProxy proxy(server.Address());
+    ScriptedUpdateServer server;
+    server.Announce("3.1.7");
     CQVNewChecker checker;
     EXPECT_FALSE(checker.CheckForUpdate(CurrentTime() - 3600));
     EXPECT_EQ(server.RequestCount(), 0u);
@@ -43,38 +37,32 @@ TEST(CheckForUpdate, MakesNoRequestWithinTwoDaysOfTheLastCheck) {
 TEST(RunUpdateCheck, FollowsTheTwoDaySchedule) {
     for (const ScheduleCase& c : kScheduleCases) {
         SCOPED_TRACE(c.what);
-        TestHttpServer server(ManifestReply);
-        UseProxy proxy(server.Address());
+        ScriptedUpdateServer server;
+        server.Announce("3.1.7");
         EXPECT_EQ(RunUpdateCheck(c.lastCheckTime, kScheduleNow, kCheckAddress, 5000), c.due);
         EXPECT_EQ(server.RequestCount(), c.due ? 1u : 0u);
     }
 }
 
 TEST(RunUpdateCheck, EndsSilentlyWhateverTheServerSendsAndCountsAsACheck) {
+    const HttpResponse manifest = HttpResponse::Ok(UpdateManifest("3.1.7"), "text/xml");
     struct Case {
         const char* what;
         HttpResponse response;
     };
-    HttpResponse chunked = HttpResponse::Ok(kManifest, "text/xml");
-    chunked.length = HttpResponse::Length::Chunked;
-    HttpResponse cut = HttpResponse::Ok(kManifest, "text/xml");
-    cut.cutAfter = 40;
-    HttpResponse stall;
-    stall.stall = true;
     const Case cases[] = {
-        {"a valid manifest", HttpResponse::Ok(kManifest, "text/xml")},
+        {"a valid manifest", manifest},
         {"a 404 page", HttpResponse::Status(404, "Not Found", "<html><body>Not Found</body></html>")},
         {"a manifest with a bad version", HttpResponse::Ok("<QuorvelNews><product><QuorvelPro latest-version=\"2.x.1\">"
                                                            "<file>u</file></QuorvelPro></product></QuorvelNews>")},
-        {"a chunked reply", chunked},
-        {"a reply cut short", cut},
-        {"a server that never answers", stall},
+        {"a chunked reply", manifest.WithLength(HttpResponse::Length::Chunked)},
+        {"a reply cut short", manifest.CutAfter(40)},
+        {"a server that never answers", HttpResponse::Stalled()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const HttpResponse response = c.response;
-        TestHttpServer server([response](const HttpRequest&) { return response; });
-        UseProxy proxy(server.Address());
+        ScriptedUpdateServer server;
+        server.Route(kCheckUrl, c.response);
         const long long blocksBefore = OutstandingBlocks();
         const ULONGLONG start = GetTickCount64();
         EXPECT_TRUE(RunUpdateCheck(0, CurrentTime(), kCheckAddress, 1500));
@@ -85,7 +73,7 @@ TEST(RunUpdateCheck, EndsSilentlyWhateverTheServerSendsAndCountsAsACheck) {
 }
 
 TEST(RunUpdateCheck, EndsSilentlyWhenTheServerCannotBeReached) {
-    UseProxy proxy(TestHttpServer::GoneAddress());
+    UseProxy proxy(AddressWithNoServer());
     EXPECT_TRUE(RunUpdateCheck(0, CurrentTime(), kCheckAddress, 1500));
 }
 
