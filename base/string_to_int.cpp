@@ -1,5 +1,4 @@
 #include <climits>
-#include <cstdlib>
 
 #include "base/shared_string.h"
 
@@ -13,14 +12,14 @@ int CSharedString<char>::ToInt() const {
         if (c == '-' && i > 0) continue;
         throw 0;
     }
-    // atoi reads the leading digits (the scan leaves it no sign and no white
-    // space). Beyond INT_MAX the runtime's atoi wraps, so 4294967300 would
-    // read as 4 and the caller would take another number than the one
-    // written: such a text is refused like one that is no number.
+    // The number of the leading digits, as atoi reads it (the scan leaves it
+    // no sign and no white space). Beyond INT_MAX the runtime's atoi wraps, so
+    // 4294967300 would read as 4 and the caller would take another number
+    // than the one written: such a text is refused like one that is no number.
     long long value = 0;
     for (const char* p = text; *p >= '0' && *p <= '9'; ++p) {
         value = value * 10 + (*p - '0');
         if (value > INT_MAX) throw 0;
     }
-    return std::atoi(text);
+    return static_cast<int>(value);
 }
