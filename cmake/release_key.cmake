@@ -9,9 +9,9 @@
 # The DER form of an ECDSA P-256 public key (SubjectPublicKeyInfo) is fixed
 # but for the point: SEQUENCE { SEQUENCE { id-ecPublicKey, prime256v1 },
 # BIT STRING { 04 (uncompressed) X Y } }.
-set(_RUZ_P256_SPKI_HEAD "3059301306072a8648ce3d020106082a8648ce3d030107034200")
 set(_RUZ_EC_KEY_OID "06072a8648ce3d0201")  # id-ecPublicKey
 set(_RUZ_P256_OID "06082a8648ce3d030107")  # prime256v1
+set(_RUZ_P256_SPKI_HEAD "30593013${_RUZ_EC_KEY_OID}${_RUZ_P256_OID}034200")
 
 # Decodes standard base64 into lower-case hex digits; stops the configure on
 # anything that is not canonical base64.

@@ -43,17 +43,35 @@ ruz_log_step() {
   return 1
 }
 
+# ruz_winpath PATH: PATH as Wine's programs name it (drive Z: is "/").
+ruz_winpath() { echo "Z:$1" | tr / '\\'; }
+
+# ruz_program_folder DIR: the shipped files, RUZoridi.exe and Language\,
+# copied into DIR.
+ruz_program_folder() {
+  cp "$BUILD_DIR/package/RUZoridi.exe" "$1/"
+  cp -r "$BUILD_DIR/package/Language" "$1/"
+}
+
+# ruz_configure DIR WHAT ARGS...: the first configure of DIR (this source,
+# the mingw toolchain, Release, then ARGS), its output in DIR/configure.log.
+# A configure that fails leaves CMakeCache.txt behind, but not the mark
+# DIR/.ruz-configured: until one has finished, every run configures again.
+ruz_configure() {
+  local dir=$1 what=$2
+  shift 2
+  ruz_log_step "$dir/configure.log" "$what" \
+    cmake -S "$RUZ_ROOT" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$RUZ_ROOT/cmake/toolchain-i686-mingw.cmake" \
+          -DCMAKE_BUILD_TYPE=Release "$@"
+  touch "$dir/.ruz-configured"
+}
+
 ruz_build() {
   "$RUZ_ROOT/tools/setup"
   mkdir -p "$BUILD_DIR"
-  # A configure that fails leaves CMakeCache.txt behind, but not this mark:
-  # until a configure has finished, every run configures again.
   local configured=$BUILD_DIR/.ruz-configured
   if [ ! -f "$configured" ]; then
-    ruz_log_step "$BUILD_DIR/configure.log" "configuring the build" \
-      cmake -S "$RUZ_ROOT" -B "$BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE="$RUZ_ROOT/cmake/toolchain-i686-mingw.cmake" \
-            -DCMAKE_BUILD_TYPE=Release "$@"
-    touch "$configured"
+    ruz_configure "$BUILD_DIR" "configuring the build" "$@"
   elif [ $# -gt 0 ]; then
     rm -f "$configured"
     ruz_log_step "$BUILD_DIR/configure.log" "configuring the build" cmake "$BUILD_DIR" "$@"
@@ -158,12 +176,9 @@ CHECKED_DIR=$BUILD_DIR/checked
 ruz_build_checked() {
   mkdir -p "$CHECKED_DIR"
   ln -sfn ../wineprefix "$CHECKED_DIR/wineprefix"
-  local configured=$CHECKED_DIR/.ruz-configured
-  if [ ! -f "$configured" ]; then
-    ruz_log_step "$CHECKED_DIR/configure.log" "configuring the checked build" \
-      cmake -S "$RUZ_ROOT" -B "$CHECKED_DIR" -DCMAKE_TOOLCHAIN_FILE="$RUZ_ROOT/cmake/toolchain-i686-mingw.cmake" \
-            -DCMAKE_BUILD_TYPE=Release -DRUZ_CHECKED=ON -DRUZ_THIRD_PARTY_DIR="$BUILD_DIR/third_party"
-    touch "$configured"
+  if [ ! -f "$CHECKED_DIR/.ruz-configured" ]; then
+    ruz_configure "$CHECKED_DIR" "configuring the checked build" \
+      -DRUZ_CHECKED=ON -DRUZ_THIRD_PARTY_DIR="$BUILD_DIR/third_party"
   fi
   cmake --build "$CHECKED_DIR" -j"$(nproc)"
 }

@@ -16,7 +16,6 @@ import tinyxml_tree
 MAX_MANIFEST_SIZE = 1048575
 MAX_NESTING = 1024
 INT_MAX = 2**31 - 1
-SIGNATURE_BYTES = 64
 
 
 class Refused(Exception):
@@ -209,7 +208,7 @@ def file_name_from_address(address):
 def decode_signature(text):
     """The 64 signature bytes of the attribute's text (bytes), accepted only
     in the one canonical base64 spelling; None for anything else."""
-    if text is None or len(text) != 88 or not re.fullmatch(rb"[A-Za-z0-9+/]{86}==", text):
+    if text is None or not re.fullmatch(rb"[A-Za-z0-9+/]{86}==", text):
         return None
     signature = base64.b64decode(text, validate=True)
     return signature if base64.b64encode(signature) == text else None

@@ -27,15 +27,11 @@ def _printable_ascii(what, text):
                       "would read differently" % (what, text))
 
 
-def announced_version(release, given):
-    """The version text to announce: `given`, or the file version of the
+def announced_version(given, own):
+    """The version text to announce: `given`, or `own`, the file version of the
     release's own version resource."""
     if given is None:
-        try:
-            (major, minor, build, _), _ = version_resource.read_version(release)
-        except version_resource.NoVersion as reason:
-            raise Refusal("%s: %s; give the version with --version" % (release, reason))
-        return "%d.%d.%d" % (major, minor, build)
+        return own
     if not re.fullmatch(r"[0-9]+\.[0-9]+\.[0-9]+", given):
         raise Refusal("--version %s is not major.minor.build in decimal digits" % given)
     for piece in given.split("."):
@@ -60,17 +56,22 @@ def check_address(url):
 
 
 def build_manifest(release, url, version=None, name=None, test_ver=0, private_key=None):
-    """The manifest's bytes, and what it announces. Raises Refusal with the
-    reason for anything the checker would refuse or misread."""
+    """The manifest's bytes, what it announces, and the release's own version
+    ("major.minor.build", None when it has no version resource). Raises
+    Refusal with the reason for anything the checker would refuse or misread."""
     check_address(url)
     if not 0 <= test_ver <= 255:
         raise Refusal("--test-ver %d is outside 0 to 255 (the checker keeps 8 bits of it)" % test_ver)
-    version_text = announced_version(release, version)
+    try:
+        (major, minor, build, _), strings = version_resource.read_version(release)
+        own_version = "%d.%d.%d" % (major, minor, build)
+    except version_resource.NoVersion as reason:
+        if version is None:
+            raise Refusal("%s: %s; give the version with --version" % (release, reason))
+        own_version, strings = None, {}
+    version_text = announced_version(version, own_version)
     if name is None:
-        try:
-            name = version_resource.read_version(release)[1].get("ProductName") or "Quorvel"
-        except version_resource.NoVersion:
-            name = "Quorvel"
+        name = strings.get("ProductName") or "Quorvel"
     _printable_ascii("--name", name)
     size = os.path.getsize(release)
     attributes = ' size="%d"' % size
@@ -90,4 +91,4 @@ def build_manifest(release, url, version=None, name=None, test_ver=0, private_ke
     info, reason = checker_rules.verdict(data, signed=private_key is not None)
     if info is None:
         raise Refusal("the checker would refuse this manifest: " + reason)
-    return data, info
+    return data, info, own_version

@@ -1,7 +1,6 @@
 """`publish check`: fetches the check address the way the checker does, then
 the release it announces, and gives one verdict per step."""
 
-import hashlib
 import http.client
 import os
 import re
@@ -100,9 +99,11 @@ def _read_exactly(response, length, sink):
 
 
 def check_manifest(report, address, signed):
-    """Steps 1 to 3. Returns the manifest's UpdateInfo, or None."""
+    """The check address, its answer and the manifest it serves. Returns the
+    manifest's UpdateInfo, or None."""
     url = check_address(address)
-    report.ok("address", url + ("  (through the proxy %s:%d)" % _proxy() if _proxy() else ""))
+    proxy = _proxy()
+    report.ok("address", url + ("  (through the proxy %s:%d)" % proxy if proxy else ""))
     try:
         connection, response = _open(url, CHECK_AGENT)
     except (OSError, http.client.HTTPException) as error:
@@ -155,7 +156,7 @@ def check_manifest(report, address, signed):
 
 
 def check_release(report, info, public_key):
-    """Steps 4 and 5: the release's status, length, name and signature."""
+    """The release the manifest announces: its status, length, name and signature."""
     url = info.file_url.strip(" ")
     try:
         parts = urlsplit(url)
@@ -198,7 +199,7 @@ def check_release(report, info, public_key):
         connection.close()
         return
     length = int(length_text)
-    digest = hashlib.sha256(release_signing.HEADING + info.version_text + b"\n")
+    digest = release_signing.message_hash(info.version_text)
     received = _read_exactly(response, length, digest.update)
     connection.close()
     if received < length:

@@ -24,9 +24,14 @@ class KeyProblem(Exception):
     """A key file that cannot serve: missing, unreadable, of another kind."""
 
 
+def message_hash(version_text):
+    """SHA-256 under way over the signed message, up to the release's bytes."""
+    return hashlib.sha256(HEADING + version_text + b"\n")
+
+
 def message_digest(version_text, chunks):
     """SHA-256 of the signed message, from the release's bytes in chunks."""
-    digest = hashlib.sha256(HEADING + version_text + b"\n")
+    digest = message_hash(version_text)
     for chunk in chunks:
         digest.update(chunk)
     return digest.digest()
