@@ -69,7 +69,7 @@ TEST_F(RunSequence, ValuesWrittenByAnotherProgramDuringTheCheckSurviveTheStamp) 
     const long long before = Now();
     ASSERT_TRUE(program.Start());
 
-    const UserDriver user(WindowOwner::Process(program.ProcessId()), program.Process());
+    const UserDriver user = program.User();
     HWND question = user.WaitForMessageBox();
     ASSERT_NE(question, nullptr);
     for (const Change& change : changes)

@@ -199,7 +199,7 @@ TEST(BlockPool, RunningOutOfMemoryThrowsInsteadOfWritingThroughNull) {
     };
     constexpr size_t kCases = sizeof(cases) / sizeof(cases[0]);
     bool threw[kCases] = {};
-    const PoolStats before = GetPoolStats();
+    const long long outstandingBefore = Outstanding();
     {
         HeapExhaustion exhausted(kLargest);
         for (size_t i = 0; i < kCases; ++i) {
@@ -210,12 +210,12 @@ TEST(BlockPool, RunningOutOfMemoryThrowsInsteadOfWritingThroughNull) {
             }
         }
     }
-    const PoolStats after = GetPoolStats();
+    const long long outstandingAfter = Outstanding();
     for (size_t i = 0; i < kCases; ++i) {
         EXPECT_TRUE(threw[i]) << cases[i].what;
         EXPECT_TRUE(cases[i].keptItsState()) << cases[i].what;
     }
-    EXPECT_EQ(after.handedOut - after.takenBack, before.handedOut - before.takenBack)
+    EXPECT_EQ(outstandingAfter, outstandingBefore)
         << "a failed allocation hands nothing out";
     EXPECT_EQ(CWideString(longText.c_str()).GetLength(), 40000) << "the pool serves again once memory is back";
 }

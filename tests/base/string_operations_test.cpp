@@ -8,6 +8,8 @@
 
 #include "base/shared_string.h"
 #include "base/string_format.h"
+#include "tests/support/guard_page.h"
+#include "tests/support/wide_text.h"
 
 namespace {
 
@@ -64,8 +66,6 @@ std::wstring RuntimeText(const wchar_t* format, ...) {
     return text;
 }
 
-std::wstring Text(const CWideString& s) { return std::wstring(s.c_str(), static_cast<size_t>(s.GetLength())); }
-
 // Formats into a string that already holds a text, as the runtime would,
 // and within the block.
 template <typename... Args>
@@ -75,30 +75,6 @@ void ExpectRuntimeText(const wchar_t* format, Args... args) {
     EXPECT_EQ(Text(s), RuntimeText(format, args...)) << static_cast<const void*>(format);
     EXPECT_LE(s.GetLength(), s.Capacity());
 }
-
-// A wide text whose terminator is the last character before a page that
-// cannot be read: any read past the terminator faults.
-class TextBeforeAGuardPage {
-public:
-    explicit TextBeforeAGuardPage(const wchar_t* text) {
-        SYSTEM_INFO info;
-        GetSystemInfo(&info);
-        m_pages = static_cast<char*>(VirtualAlloc(nullptr, 2 * info.dwPageSize, MEM_COMMIT, PAGE_READWRITE));
-        DWORD old = 0;
-        VirtualProtect(m_pages + info.dwPageSize, info.dwPageSize, PAGE_NOACCESS, &old);
-        const size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
-        m_text = reinterpret_cast<wchar_t*>(m_pages + info.dwPageSize - bytes);
-        std::memcpy(m_text, text, bytes);
-    }
-    ~TextBeforeAGuardPage() { VirtualFree(m_pages, 0, MEM_RELEASE); }
-    TextBeforeAGuardPage(const TextBeforeAGuardPage&) = delete;
-    TextBeforeAGuardPage& operator=(const TextBeforeAGuardPage&) = delete;
-    const wchar_t* get() const { return m_text; }
-
-private:
-    char* m_pages = nullptr;
-    wchar_t* m_text = nullptr;
-};
 
 TEST(Format, NeverWritesPastItsRoomWhateverTheFormat) {
     // Rows whose estimate is below the result: the text is measured again.
@@ -129,7 +105,8 @@ TEST(Format, StepsOverEachArgumentAsTheRuntimeReadsIt) {
     ExpectRuntimeText(L"%hs|%s", "narrow", L"wide");
     ExpectRuntimeText(L"%S|%ws|%ls", "narrow", L"wide", L"long");
     // With a precision the runtime reads no further than that many characters.
-    TextBeforeAGuardPage unterminated(L"abc");
+    TextBeforeAGuardPage<wchar_t> unterminated(L"abc");
+    ASSERT_NE(unterminated.get(), nullptr);
     ExpectRuntimeText(L"%.2s|", unterminated.get());
 }
 

@@ -372,9 +372,9 @@ TEST(DownloadDialog, DialogThatLetsGoOfAWorkerStuckInTheNetworkKeepsNothingOfIt)
         run.whileWorkerMayRun = [&](const std::shared_ptr<CDownloadState>& state) {
             workerStillRan = state && WaitForSingleObject(state->m_hThread.get(), 0) == WAIT_TIMEOUT;
             filesMeanwhile = scene.Left().size();
+            // The rest of the body arrives only after the dialog is gone.
+            scene.server.OpenGate();
         };
-        // The rest of the body arrives only after the dialog is gone.
-        run.afterDialog = [&] { scene.server.OpenGate(); };
         const DownloadOutcome outcome = RunDownloadDialog(run);
 
         ExpectClosedQuietly(outcome, c.answerYes ? 1 : 0);

@@ -239,7 +239,6 @@ DownloadOutcome RunDownloadDialog(const DownloadRun& run) {
     }
     std::memset(storage, kPoison, sizeof storage);
     if (run.whileWorkerMayRun) run.whileWorkerMayRun(context.State());
-    if (run.afterDialog) run.afterDialog();
 
     const std::shared_ptr<CDownloadState> state = context.State();
     if (state && state->m_hThread) {

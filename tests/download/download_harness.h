@@ -79,11 +79,9 @@ struct DownloadRun {
     // Played on the user thread while the dialog runs; may be empty. Its
     // waits end once the dialog has returned.
     std::function<void(DownloadUser&)> user;
-    // Runs on the test's thread once the dialog object is gone, before the
-    // wait for the worker (opens a server's gate, say).
-    std::function<void()> afterDialog;
-    // Called right after the dialog object is gone, with the worker possibly
-    // still running, and the state it shares (null if none was started).
+    // Called on the test's thread right after the dialog object is gone,
+    // before the wait for the worker, with the worker possibly still running,
+    // and the state it shares (null if none was started).
     std::function<void(const std::shared_ptr<CDownloadState>&)> whileWorkerMayRun;
 };
 

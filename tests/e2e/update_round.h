@@ -31,7 +31,7 @@ public:
                const std::string& signature = "");
 
     // Plays the user; every wait ends once the program has ended.
-    UserDriver User() const { return UserDriver(WindowOwner::Process(m_program.ProcessId()), m_program.Process()); }
+    UserDriver User() const { return m_program.User(); }
 
     // The program ended by itself with exit code 0 and stamped the check.
     void ExpectCleanEnd();

@@ -8,13 +8,13 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/release_signature.h"
 #include "download/file_name.h"
+#include "tests/support/temp_folder.h"
 #include "update/file_version.h"
 #include "update/manifest_download.h"
 #include "update/manifest_reader.h"
@@ -36,11 +36,7 @@ std::wstring CasePath(const std::string& file) {
 
 std::string ReadCase(const std::string& file) {
     std::string bytes;
-    FILE* f = _wfopen(CasePath(file).c_str(), L"rb");
-    if (!f) return bytes;
-    char buffer[4096];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, got);
-    std::fclose(f);
+    ReadFileBytes(CasePath(file), bytes);
     return bytes;
 }
 

@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "tests/support/temp_folder.h"
+#include "tests/support/wide_text.h"
 #include "tests/ui/resource_module_fixture.h"
 
 namespace {
-
-std::wstring Text(const CWideString& text) { return std::wstring(text.c_str(), text.GetLength()); }
 
 using Entries = std::vector<std::pair<std::wstring, std::wstring>>;
 

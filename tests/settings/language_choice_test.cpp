@@ -9,12 +9,11 @@
 #include "tests/support/program_under_test.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/user_driver.h"
+#include "tests/support/wide_text.h"
 #include "tests/ui/resource_module_fixture.h"
 #include "ui/resource_module.h"
 
 namespace {
-
-std::wstring Text(const CWideString& text) { return std::wstring(text.c_str(), text.GetLength()); }
 
 // "Config.ini" beside the test program, where CSettings reads and writes.
 std::wstring ConfigPath() { return ModuleFolder() + L"\\Config.ini"; }

@@ -36,7 +36,7 @@ TEST_F(ShippedProgram, WithoutLanguageFolderShowsTheFixedMessageAndEndsWithoutCh
         }
         ASSERT_TRUE(program.Start());
 
-        const UserDriver user(WindowOwner::Process(program.ProcessId()), program.Process());
+        const UserDriver user = program.User();
         HWND box = user.WaitForMessageBox();
         ASSERT_NE(box, nullptr) << "the message box appears";
         EXPECT_EQ(MessageBoxText(box), kNoLanguageMessage);

@@ -11,6 +11,7 @@
 
 #include "tests/support/program_process.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/user_driver.h"
 
 // The one message the program ever shows on its own: no language DLL could
 // be loaded.
@@ -44,6 +45,8 @@ public:
     DWORD ProcessId() const { return m_process.Id(); }
     // Signalled once the program has ended: a UserDriver's stop.
     HANDLE Process() const { return m_process.Handle(); }
+    // Plays the user of the started program; every wait ends once it has ended.
+    UserDriver User() const { return UserDriver(WindowOwner::Process(ProcessId()), Process()); }
 
 private:
     TempFolder m_folder;

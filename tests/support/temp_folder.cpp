@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/program_directory.h"
+#include "tests/support/wide_text.h"
 
 TempFolder::TempFolder() {
     wchar_t base[MAX_PATH] = {};
@@ -63,8 +64,7 @@ bool ReadFileBytes(const std::wstring& path, std::string& bytes) {
 bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::wstring ModuleFolder() {
-    const CWideString folder = GetProgramDirectory();
-    std::wstring text(folder.c_str(), static_cast<size_t>(folder.GetLength()));
+    std::wstring text = Text(GetProgramDirectory());
     if (!text.empty() && text.back() == L'\\') text.pop_back();
     return text;
 }

@@ -190,10 +190,6 @@ size_t TestHttpServer::RequestCount() const {
     return m_requests.size();
 }
 
-bool TestHttpServer::WaitForRequests(size_t count, DWORD timeoutMs) const {
-    return WaitUntil([this, count] { return RequestCount() >= count; }, timeoutMs);
-}
-
 void TestHttpServer::OpenGate() { SetEvent(m_gateEvent); }
 
 size_t TestHttpServer::OpenConnectionCount() const {

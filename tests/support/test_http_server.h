@@ -93,8 +93,6 @@ public:
 
     std::vector<HttpRequest> Requests() const;
     size_t RequestCount() const;
-    // Waits until at least `count` requests have arrived, or the time-out.
-    bool WaitForRequests(size_t count, DWORD timeoutMs) const;
     // Lets responses held with holdAfterCut send the rest of their body.
     void OpenGate();
     // Connections accepted and not yet closed by the client (stalled ones

@@ -88,10 +88,6 @@ bool PressButton(HWND dialog, int controlId) {
            FALSE;
 }
 
-HWND WaitForMessageBox(DWORD processId, DWORD timeoutMs) {
-    return UserDriver(WindowOwner::Process(processId), nullptr, timeoutMs).WaitForMessageBox();
-}
-
 HWND UserDriver::WaitForDialog(std::function<bool(HWND)> accept) const {
     return WaitForWindow(WindowQuery::Dialogs(m_owner, std::move(accept)), m_waitMs, m_stop);
 }

@@ -30,9 +30,6 @@ std::wstring MessageBoxText(HWND box);
 // gone.
 bool PressButton(HWND dialog, int controlId);
 
-// A visible message box of process `processId`; null after `timeoutMs`.
-HWND WaitForMessageBox(DWORD processId, DWORD timeoutMs);
-
 class UserDriver {
 public:
     // Plays the user of the windows of `owner`. Every wait is bounded by

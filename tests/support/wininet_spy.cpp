@@ -5,6 +5,8 @@
 
 #include <mutex>
 
+#include "tests/support/import_slot.h"
+
 using CloseFunction = BOOL(WINAPI*)(HINTERNET);
 using ReadFunction = BOOL(WINAPI*)(HINTERNET, LPVOID, DWORD, LPDWORD);
 
@@ -50,14 +52,6 @@ BOOL WINAPI RecordingRead(HINTERNET handle, LPVOID buffer, DWORD size, LPDWORD r
     return g_read(handle, buffer, size, read);
 }
 
-template <typename Function>
-void Redirect(Function& slot, Function to) {
-    DWORD protection = 0;
-    VirtualProtect(&slot, sizeof slot, PAGE_READWRITE, &protection);
-    slot = to;
-    VirtualProtect(&slot, sizeof slot, protection, &protection);
-}
-
 // Installed once and left in place, so a worker thread that calls after the
 // spy has gone still finds a function in each slot.
 void Install() {
@@ -69,8 +63,8 @@ void Install() {
     InternetReadFile(nullptr, nullptr, 0, &read);
     g_close = g_internetCloseSlot;
     g_read = g_internetReadSlot;
-    Redirect(g_internetCloseSlot, &RecordingClose);
-    Redirect(g_internetReadSlot, &RecordingRead);
+    RedirectImport(g_internetCloseSlot, &RecordingClose);
+    RedirectImport(g_internetReadSlot, &RecordingRead);
 }
 
 }  // namespace

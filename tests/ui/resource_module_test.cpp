@@ -4,18 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 
 #include "base/handle.h"
 #include "resources/languages/language_ids.h"
+#include "tests/support/import_slot.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wide_text.h"
 #include "tests/ui/resource_module_fixture.h"
 
-namespace {
+using LoadLibraryExWFunction = HMODULE(WINAPI*)(LPCWSTR, HANDLE, DWORD);
+extern "C" LoadLibraryExWFunction g_loadLibraryExWSlot __asm__("__imp__LoadLibraryExW@12");
 
-std::wstring Text(const CWideString& text) { return std::wstring(text.c_str(), text.GetLength()); }
+namespace {
 
 // What the fixture english.dll holds as string 300.
 std::wstring Alphabet(int length) {
@@ -41,57 +43,25 @@ bool IsMapped(HMODULE module, const std::wstring& name) {
 // after a file was checked and before the loader maps it.
 class BeforeLoadLibrary {
 public:
-    explicit BeforeLoadLibrary(std::function<void(const wchar_t*)> before) : m_slot(ImportSlot("LoadLibraryExW")) {
-        if (!m_slot) return;
+    explicit BeforeLoadLibrary(std::function<void(const wchar_t*)> before) {
         s_before = std::move(before);
-        s_original = reinterpret_cast<LoadLibraryExWFunction>(*m_slot);
-        Write(reinterpret_cast<ULONG_PTR>(&Hook));
+        s_original = g_loadLibraryExWSlot;
+        RedirectImport(g_loadLibraryExWSlot, &Hook);
     }
     ~BeforeLoadLibrary() {
-        if (!m_slot) return;
-        Write(reinterpret_cast<ULONG_PTR>(s_original));
+        RedirectImport(g_loadLibraryExWSlot, s_original);
         s_before = nullptr;
     }
     BeforeLoadLibrary(const BeforeLoadLibrary&) = delete;
     BeforeLoadLibrary& operator=(const BeforeLoadLibrary&) = delete;
-    bool active() const { return m_slot != nullptr; }
+    bool active() const { return g_loadLibraryExWSlot == &Hook; }
 
 private:
-    using LoadLibraryExWFunction = HMODULE(WINAPI*)(LPCWSTR, HANDLE, DWORD);
-
     static HMODULE WINAPI Hook(LPCWSTR path, HANDLE file, DWORD flags) {
         if (s_before) s_before(path);
         return s_original(path, file, flags);
     }
 
-    // The import address of kernel32's `function` in this program.
-    static ULONG_PTR* ImportSlot(const char* function) {
-        auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
-        const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-        const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-        const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-        for (auto* dll = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); dll->Name; ++dll) {
-            if (_stricmp(reinterpret_cast<const char*>(base + dll->Name), "kernel32.dll") != 0) continue;
-            auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + dll->OriginalFirstThunk);
-            auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + dll->FirstThunk);
-            for (; names->u1.AddressOfData; ++names, ++slots) {
-                if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-                const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-                if (std::strcmp(reinterpret_cast<const char*>(byName->Name), function) == 0)
-                    return reinterpret_cast<ULONG_PTR*>(&slots->u1.Function);
-            }
-        }
-        return nullptr;
-    }
-
-    void Write(ULONG_PTR value) {
-        DWORD old = 0;
-        VirtualProtect(m_slot, sizeof *m_slot, PAGE_READWRITE, &old);
-        *m_slot = value;
-        VirtualProtect(m_slot, sizeof *m_slot, old, &old);
-    }
-
-    ULONG_PTR* m_slot;
     static inline std::function<void(const wchar_t*)> s_before;
     static inline LoadLibraryExWFunction s_original = nullptr;
 };

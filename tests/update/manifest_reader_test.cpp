@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "base/block_pool.h"
+#include "tests/support/guard_page.h"
 #include "tests/support/heap_exhaustion.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/wide_text.h"
 #include "update/manifest_reader.h"
 
 namespace {
@@ -25,8 +26,6 @@ std::string Manifest(const std::string& proAttributes, const std::string& fileEl
 }
 
 const char kFile[] = "<file size=\"123\">http://dl.example/q.exe</file>";
-
-std::wstring Text(const CWideString& text) { return std::wstring(text.c_str(), static_cast<size_t>(text.GetLength())); }
 
 struct Read {
     bool accepted = false;
@@ -290,20 +289,11 @@ TEST(ReadUpdateManifest, NeverReadsPastTheEndOfTheText) {
         {"<?xml version=\"1.0\"?><QuorvelNews><product><QuorvelPro><file>u\xF0", true},
         {"<?xml version=\"1.0\"?><QuorvelNews><product><QuorvelPro name=\"\xF0", false},
     };
-    SYSTEM_INFO system;
-    GetSystemInfo(&system);
     for (const Case& c : cases) {
-        // The text ends right before a page that cannot be read.
-        char* pages = static_cast<char*>(VirtualAlloc(nullptr, 2 * system.dwPageSize, MEM_COMMIT, PAGE_READWRITE));
-        ASSERT_NE(pages, nullptr);
-        DWORD old = 0;
-        VirtualProtect(pages + system.dwPageSize, system.dwPageSize, PAGE_NOACCESS, &old);
-        const size_t bytes = std::strlen(c.document) + 1;
-        char* text = pages + system.dwPageSize - bytes;
-        std::memcpy(text, c.document, bytes);
+        const TextBeforeAGuardPage<char> text(c.document);
+        ASSERT_NE(text.get(), nullptr);
         UpdateInfo info;
-        EXPECT_EQ(ReadUpdateManifest(text, info), c.accepted) << c.document;
-        VirtualFree(pages, 0, MEM_RELEASE);
+        EXPECT_EQ(ReadUpdateManifest(text.get(), info), c.accepted) << c.document;
     }
 }
 
